@@ -1,0 +1,114 @@
+// The program: its program-wide state and the services the screens draw and
+// read with. Screens are free functions over one Program; nothing else is
+// global, so a test builds a fresh Program with a scripted presenter, a fixed
+// clock and a directory of its own.
+//
+// Every service looks for the break key before it runs (and a Pause after it
+// has run to its end); a failing service raises a ProgramError located at
+// the step the chain is running.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "control/Errors.h"
+#include "platform/Clock.h"
+#include "platform/FileServices.h"
+#include "platform/Presenter.h"
+#include "platform/Random.h"
+#include "platform/Screen.h"
+
+namespace qw {
+
+// Counts of problems by operation (1 Addition to 4 Division) and outcome
+// (1 to 3: right on that try; 4: still wrong after the third).
+class ScoreTable {
+ public:
+  float& at(int operation, int column) { return counts_[Slot(operation, column)]; }
+  float at(int operation, int column) const { return counts_[Slot(operation, column)]; }
+  void Clear() { counts_.fill(0.0f); }
+
+ private:
+  static std::size_t Slot(int operation, int column) {
+    return static_cast<std::size_t>((operation - 1) * 4 + (column - 1));
+  }
+  std::array<float, 16> counts_{};
+};
+
+struct ProgramOptions {
+  // How long one count of Pause lasts (1 ms times --pause-scale).
+  std::chrono::duration<double, std::micro> pause_count{1000.0};
+  std::filesystem::path directory = ".";
+};
+
+class Program {
+ public:
+  Program(Presenter& presenter, Clock& clock, ProgramOptions options = {});
+
+  // --- program-wide state ---
+  float adapter_code = 0;
+  float save_config_pending = 0;
+  ScoreTable score_table;
+  RandomSequence random;
+  Screen screen;
+  FileServices files;
+
+  // The step the chain is running, for the location of errors raised by the
+  // screen services.
+  Location location = Location::kRunProgram;
+
+  // --- screen services ---
+  void SetDisplayMode(DisplayMode mode);
+  void SetWidth(int columns);
+  void SetColor(int fg);
+  void SetColor(int fg, int bg);
+  void ClearScreen();
+  void Locate(int row, int col);
+  void PrintText(std::string_view text, Ending ending = Ending::kLine);
+  void PrintNumber(double x, Ending ending = Ending::kLine);
+  void TabTo(int col);
+  void DrawLine(double x1, double y1, double x2, double y2, LineKind kind = LineKind::kLine);
+  void PaintRegion(double x, double y, int fill, int border);
+
+  // --- keyboard, line input, numbers ---
+  // The next key, or "" when none is waiting. Returns at once when a key is
+  // waiting; when none is, it lets the presenter show the screen and wait for
+  // one (a poll loop never spins) and then returns "".
+  Key PollKey();
+  std::string InputText(std::string_view prompt);
+  float InputNumber(std::string_view prompt);
+  float RandomFraction();
+  void SeedFromClock();
+
+  // The counted pause: `counts` counts, nothing drawn, no key read.
+  void Pause(int counts);
+
+  // Raises BreakSignal or QuitSignal when the presenter has one pending.
+  void CheckBreak();
+
+  Presenter& presenter() { return presenter_; }
+  const ProgramOptions& options() const { return options_; }
+
+  // Waits for any key without looking for the break key (the final reports);
+  // a break key pressed here counts as the key.
+  void WaitForAnyKey();
+
+ private:
+  template <typename F>
+  void Service(F&& f);
+  // Reads one line after printing the prompt and "? ".
+  std::string ReadLine(std::string_view prompt);
+  // The "Redo from start" dialogue after a bad entry.
+  void RedoFromStart();
+  // The next key, waiting as long as it takes.
+  Key WaitKey();
+
+  Presenter& presenter_;
+  Clock& clock_;
+  ProgramOptions options_;
+};
+
+}  // namespace qw

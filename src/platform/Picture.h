@@ -1,0 +1,35 @@
+// The 640x350 picture that the screen shows, as colour numbers 0 to 15: in
+// text mode each cell drawn with the 8x14 font in its colours, in graphics
+// mode the page with value 0 shown as the background colour. Snapshots, the
+// window and the sixel output draw from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Screen.h"
+
+namespace qw {
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+// The exact colours of the 16 colour numbers.
+inline constexpr std::array<Rgb, 16> kPalette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+using Picture = std::vector<std::uint8_t>;  // Screen::kWidth * Screen::kHeight colour numbers
+
+// Draws the whole picture into `out` (resized as needed).
+void RenderPicture(const Screen& screen, Picture& out);
+
+// Draws the pixels of one text cell (row, col) into `out`, a full picture.
+void RenderCell(const Screen& screen, int row, int col, Picture& out);
+
+}  // namespace qw

@@ -1,0 +1,134 @@
+// The emulated PC display as plain data: the 80x25 text grid with colours per
+// cell, the 640x350 page of 16 colours for the graphics mode, the cursor, the
+// current colours, and every printing rule of the screen services.
+//
+// Screens draw on it through the Program's services; presenters read it
+// (cells, pixels, cursor) and take its record of changes to redraw only
+// what changed. It does no I/O.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace qw {
+
+enum class DisplayMode { kText, kGraphics };
+
+// How a PrintText or PrintNumber ends: not at all, with a line end, or with
+// the zone ending (blanks up to the next print zone).
+enum class Ending { kNone, kLine, kZone };
+
+// DrawLine draws a straight line or the outline of the rectangle with the two
+// points as corners.
+enum class LineKind { kLine, kBox };
+
+// A call that cannot be carried out (a position or colour out of range).
+struct ServiceError {
+  int code;
+};
+
+inline constexpr int kIllegalFunctionCall = 5;
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t fg = 7;
+  std::uint8_t bg = 0;
+  // In graphics mode: a character was printed here and its pixels are still
+  // the glyph's. Always true in text mode.
+  bool printed = true;
+};
+
+// What changed since the presenter last took the changes. Scrolls happened
+// first: a presenter that scrolls rows 1 to 24 up `scrolls` times and then
+// redraws the marked cells shows the model exactly.
+struct ScreenChanges {
+  static constexpr int kCells = 80 * 25;
+  using Cells = std::bitset<kCells>;
+  Cells cells;
+  int scrolls = 0;
+  bool full = false;       // redraw everything (mode change)
+  bool cursor = false;     // cursor moved or was shown or hidden
+  bool any() const { return full || scrolls > 0 || cursor || cells.any(); }
+};
+
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+  static constexpr int kScrollRows = 24;  // rows 1 to 24 scroll; 25 never does
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 350;
+  static constexpr int kCellWidth = 8;
+  static constexpr int kCellHeight = 14;
+
+  Screen();
+
+  // --- services ---
+  void SetDisplayMode(DisplayMode mode);
+  void SetWidth(int columns);
+  void SetColor(int fg);
+  void SetColor(int fg, int bg);
+  void ClearScreen();
+  void Locate(int row, int col);
+  void PrintText(std::string_view text, Ending ending);
+  void PrintNumber(double x, Ending ending);
+  void TabTo(int col);
+  void LineEnd();
+  void DrawLine(double x1, double y1, double x2, double y2, LineKind kind);
+  void PaintRegion(double x, double y, int fill, int border);
+
+  // --- state, for line input, presenters and tests ---
+  DisplayMode mode() const { return mode_; }
+  int width() const { return kCols; }
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+  int cursor_row() const { return row_; }
+  // 81 when the last character went into column 80: the next one ends the line.
+  int cursor_col() const { return col_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  void SetCursorVisible(bool visible);
+  // Moves the cursor without the range checks of Locate (line input uses it to
+  // step back over what it echoed).
+  void PlaceCursor(int row, int col);
+
+  const Cell& cell(int row, int col) const { return cells_[Index(row, col)]; }
+  // The value stored at a page pixel, 0 to 15 (0 shows the background colour).
+  std::uint8_t pixel(int x, int y) const { return page_[static_cast<std::size_t>(y * kWidth + x)]; }
+  // The colour a page pixel shows.
+  int ShownPixelColor(int x, int y) const {
+    const int v = pixel(x, y);
+    return v == 0 ? bg_ : v;
+  }
+
+  // How many times rows 1 to 24 have scrolled since the screen was made.
+  std::uint64_t scroll_count() const { return scroll_count_; }
+
+  const ScreenChanges& changes() const { return changes_; }
+  ScreenChanges TakeChanges();
+
+ private:
+  static std::size_t Index(int row, int col) { return static_cast<std::size_t>((row - 1) * kCols + (col - 1)); }
+  void PutChar(std::uint8_t ch);
+  void ZoneEnd();
+  void ScrollUp();
+  void SetPixel(int x, int y, int color);
+  void Plot(int x1, int y1, int x2, int y2);
+  void MarkCell(int row, int col) { changes_.cells.set(Index(row, col)); }
+  void MarkAll() { changes_.full = true; }
+
+  DisplayMode mode_ = DisplayMode::kText;
+  int fg_ = 7;
+  int bg_ = 0;
+  int row_ = 1;
+  int col_ = 1;
+  bool cursor_visible_ = false;
+  std::array<Cell, kRows * kCols> cells_{};
+  std::vector<std::uint8_t> page_;
+  std::uint64_t scroll_count_ = 0;
+  ScreenChanges changes_;
+};
+
+}  // namespace qw
