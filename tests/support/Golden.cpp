@@ -1,0 +1,116 @@
+#include "support/Golden.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "platform/Picture.h"
+#include "platform/headless/Snapshot.h"
+
+namespace qw::test {
+namespace {
+
+std::filesystem::path GoldenPath(const std::string& name, const char* ext) {
+  return std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "golden" / (name + ext);
+}
+
+bool Updating() {
+  const char* v = std::getenv("QWIZARD_UPDATE_GOLDEN");
+  return v != nullptr && std::string(v) == "1";
+}
+
+bool ReadText(const std::filesystem::path& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+// Reads an 8-bit RGB PNG of 640x350 into RGB bytes.
+bool ReadPng(const std::filesystem::path& path, std::vector<std::uint8_t>& rgb) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_read_info(png, info);
+  if (png_get_image_width(png, info) != Screen::kWidth || png_get_image_height(png, info) != Screen::kHeight ||
+      png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  rgb.resize(static_cast<std::size_t>(Screen::kWidth * Screen::kHeight * 3));
+  for (int y = 0; y < Screen::kHeight; ++y) png_read_row(png, &rgb[static_cast<std::size_t>(y * Screen::kWidth * 3)], nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// The first line where two snapshot texts differ, for the failure message.
+std::string FirstDifference(const std::string& want, const std::string& got) {
+  std::istringstream a(want), b(got);
+  std::string la, lb;
+  for (int row = 1; row <= Screen::kRows + 1; ++row) {
+    const bool ha = static_cast<bool>(std::getline(a, la));
+    const bool hb = static_cast<bool>(std::getline(b, lb));
+    if (!ha && !hb) break;
+    if (la != lb || ha != hb) return "row " + std::to_string(row) + "\n  golden: [" + la + "]\n  screen: [" + lb + "]";
+  }
+  return "(line ends differ)";
+}
+
+}  // namespace
+
+::testing::AssertionResult MatchesGoldenText(const std::string& text, const std::string& name) {
+  const auto path = GoldenPath(name, ".txt");
+  if (Updating()) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return ::testing::AssertionSuccess();
+  }
+  std::string want;
+  if (!ReadText(path, want)) return ::testing::AssertionFailure() << "no golden file " << path << " (QWIZARD_UPDATE_GOLDEN=1 makes it)";
+  if (want != text) return ::testing::AssertionFailure() << name << ".txt differs at " << FirstDifference(want, text);
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult MatchesGolden(const Screen& screen, const std::string& name, bool picture) {
+  auto text = MatchesGoldenText(SnapshotText(screen), name);
+  if (!text || !picture) return text;
+  Picture pic;
+  RenderPicture(screen, pic);
+  const auto path = GoldenPath(name, ".png");
+  if (Updating()) {
+    std::string error;
+    if (!WritePng(path, pic, error)) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+  }
+  std::vector<std::uint8_t> rgb;
+  if (!ReadPng(path, rgb)) return ::testing::AssertionFailure() << "no golden picture " << path;
+  for (int y = 0; y < Screen::kHeight; ++y) {
+    for (int x = 0; x < Screen::kWidth; ++x) {
+      const Rgb c = kPalette[pic[static_cast<std::size_t>(y * Screen::kWidth + x)]];
+      const std::size_t i = static_cast<std::size_t>((y * Screen::kWidth + x) * 3);
+      if (rgb[i] != c.r || rgb[i + 1] != c.g || rgb[i + 2] != c.b)
+        return ::testing::AssertionFailure() << name << ".png differs first at pixel (" << x << "," << y << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace qw::test
