@@ -30,7 +30,7 @@ struct ServiceError {
   int code;
 };
 
-inline constexpr int kIllegalFunctionCall = 5;
+inline constexpr int kIllegalCallCode = 5;  // the code of an illegal function call
 
 struct Cell {
   std::uint8_t ch = ' ';
