@@ -80,4 +80,11 @@ inline void SetUpEgaVga(Program& p) {
   p.screen.ClearScreen();
 }
 
+// 2 and 3 as above; any other code leaves the display as it was found.
+inline void SetUpFlavour(Program& p, int adapter) {
+  if (adapter == 2) SetUpCga(p);
+  if (adapter == 3) SetUpEgaVga(p);
+  p.adapter_code = static_cast<float>(adapter);
+}
+
 }  // namespace qw::test

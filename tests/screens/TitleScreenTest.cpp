@@ -30,8 +30,7 @@ TEST(TitleBox, TextFlavoursShowTheSameBox) {
     SCOPED_TRACE(adapter);
     Harness h;
     Program& p = *h.program;
-    if (adapter == 2) test::SetUpCga(p);
-    p.adapter_code = static_cast<float>(adapter);
+    test::SetUpFlavour(p, adapter);
     EXPECT_EQ(ShowTitleScreen(p).step, StepId::kShowCreditsAndInstructions);
     EXPECT_TRUE(MatchesGoldenText(ScreenText(p.screen), "title/box"));
   }
@@ -105,7 +104,6 @@ TEST(GraphicsIntro, Snapshot) {
   Harness h;
   Program& p = *h.program;
   test::SetUpEgaVga(p);
-  p.adapter_code = 3;
   ShowTitleScreen(p);
   EXPECT_TRUE(MatchesGolden(p.screen, "title/intro"));
   EXPECT_EQ(p.screen.foreground(), 15);
@@ -165,9 +163,7 @@ TEST(TitleScreen, HoldsTwiceWithoutReadingKeys) {
     SCOPED_TRACE(adapter);
     RecordedRun r("ny{Enter}");
     Program& p = r.program;
-    if (adapter == 2) test::SetUpCga(p);
-    if (adapter == 3) test::SetUpEgaVga(p);
-    p.adapter_code = static_cast<float>(adapter);
+    test::SetUpFlavour(p, adapter);
     EXPECT_EQ(ShowTitleScreen(p).step, StepId::kShowCreditsAndInstructions);
     EXPECT_EQ(r.presenter.keys_left(), 3u);
     ASSERT_EQ(r.presenter.pauses.size(), 2u);
