@@ -12,8 +12,9 @@ inline constexpr std::string_view kProgrammerCredit = "qwizard team";
 inline constexpr std::string_view kDebuggerCredit = "The qwizard Project";
 inline constexpr std::string_view kBetaTesterCredit = "The qwizard Project";
 
-// Longer names would run past the right edge of the frames (the CGA frame's
-// inside ends in column 69, the graphics frame's inner rectangle just after).
+// The layout's lengths: the longest line then ends in column 68, inside both
+// the CGA frame and the graphics frame's inner rectangle (whose insides end
+// in column 69). Longer names would run into the frames.
 inline constexpr std::size_t kProgrammerCreditMax = 12;
 inline constexpr std::size_t kDebuggerCreditMax = 42;
 inline constexpr std::size_t kBetaTesterCreditMax = 43;

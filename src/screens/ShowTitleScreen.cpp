@@ -57,8 +57,8 @@ struct BannerItem {
 
 // The arrows mirror each other in colour from the outside in.
 constexpr BannerItem kBanner[] = {
-    {">", kLightGreen}, {">", kYellow},        {">", kRed},        {" Cobalt-Labs Presents ", kLightMagenta},
-    {"<", kRed},        {"<", kYellow},        {"<", kLightGreen},
+    {">", kLightGreen}, {">", kYellow}, {">", kRed}, {" Cobalt-Labs Presents ", kLightMagenta},
+    {"<", kRed},        {"<", kYellow}, {"<", kLightGreen},
 };
 
 }  // namespace
