@@ -5,10 +5,8 @@
 #include <string>
 
 #include "drills/ProblemSet.h"
-// Harness first: Errors.h must come before Screen.h, whose constant of the
-// same name its enum would shadow.
-#include "support/Harness.h"
 #include "support/Golden.h"
+#include "support/Harness.h"
 
 namespace qw {
 namespace {

@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-// Harness first: Errors.h must come before Screen.h, whose constant of the
-// same name its enum would shadow.
-#include "support/Harness.h"
 #include "drills/DrillSupport.h"
 #include "support/Golden.h"
+#include "support/Harness.h"
 
 namespace qw {
 namespace {
