@@ -59,25 +59,6 @@ std::string WrongKeys(int operation, const Drawn& d) {
   return "{Enter}";
 }
 
-PauseRecorder::PauseRecorder(std::string_view script)
-    : inner_([&] {
-        HeadlessPresenter::Options o;
-        o.keys = Keys(script);
-        o.sleep = false;
-        return o;
-      }()) {}
-
-void PauseRecorder::Sleep(Screen& s, std::chrono::microseconds d) {
-  pauses.push_back({d, SnapshotText(s), s.cursor_row(), s.cursor_col()});
-  inner_.Sleep(s, d);
-}
-
-PauseRun::PauseRun(std::string_view script) : presenter(script) {
-  ProgramOptions options;
-  options.directory = dir.path();
-  program = std::make_unique<Program>(presenter, clock, options);
-}
-
 std::string RowFrom(const std::string& snapshot, int row, int col) {
   std::size_t start = 0;
   for (int r = 1; r < row; ++r) start = snapshot.find('\n', start) + 1;

@@ -15,6 +15,7 @@
 #include "platform/Screen.h"
 #include "platform/headless/HeadlessPresenter.h"
 #include "support/Harness.h"
+#include "support/PauseRecorder.h"
 
 namespace qw::test {
 
@@ -50,42 +51,10 @@ std::string RowKeys(long value, int most_digits);
 std::string RightKeys(int operation, const Drawn& d);
 std::string WrongKeys(int operation, const Drawn& d);
 
-// A presenter that passes everything to a headless one and keeps each Pause:
-// its length and the screen as it stood.
-class PauseRecorder final : public Presenter {
- public:
-  struct Pause {
-    std::chrono::microseconds length;
-    std::string text;  // snapshot text
-    int cursor_row;
-    int cursor_col;
-  };
-
-  explicit PauseRecorder(std::string_view script);
-
-  std::optional<Key> TakeKey(Screen& s) override { return inner_.TakeKey(s); }
-  void WaitForKey(Screen& s) override { inner_.WaitForKey(s); }
-  void Sleep(Screen& s, std::chrono::microseconds d) override;
-  Interrupt PendingInterrupt() override { return inner_.PendingInterrupt(); }
-  void ClearBreak() override { inner_.ClearBreak(); }
-  void Beep() override { inner_.Beep(); }
-  void Finish(Screen& s) override { inner_.Finish(s); }
-
-  std::size_t keys_left() const { return inner_.keys_left(); }
-  std::vector<Pause> pauses;
-
- private:
-  HeadlessPresenter inner_;
-};
-
-// A Program on a PauseRecorder; one count of Pause lasts 1 ms, so a
-// Pause 2500 is recorded as 2.5 s (nothing actually waits).
-struct PauseRun {
-  explicit PauseRun(std::string_view script);
-  TempDir dir;
-  FixedClock clock{0};
-  PauseRecorder presenter;
-  std::unique_ptr<Program> program;
+// A run that records each Pause; one count lasts 1 ms, so a Pause 2500 is
+// recorded as 2.5 s (nothing actually waits).
+struct PauseRun : RecordedRun {
+  explicit PauseRun(std::string_view script) : RecordedRun(script, 1000.0) {}
 };
 
 // Row `row` of a snapshot text from column `col` on (UTF-8 aware only for

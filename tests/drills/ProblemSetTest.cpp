@@ -131,7 +131,7 @@ TEST(RunProblemSet, EachWayThroughTheThreeTriesCountsInOneCell) {
     if (c.wrong_tries < 3) keys += RightKeys(c.op, d);
 
     PauseRun run(keys);
-    Program& p = *run.program;
+    Program& p = run.program;
     p.random = state;
     EXPECT_EQ(RunProblemSet(p, c.op).step, StepId::kAskPracticeAgain);
     EXPECT_EQ(run.presenter.keys_left(), 0u);
@@ -147,14 +147,14 @@ TEST(RunProblemSet, EachWayThroughTheThreeTriesCountsInOneCell) {
     ASSERT_EQ(run.presenter.pauses.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
       const auto& pause = run.presenter.pauses[i];
-      EXPECT_EQ(pause.length, std::chrono::microseconds(2'500'000));
+      EXPECT_EQ(pause.duration, std::chrono::microseconds(2'500'000));
       int row = 14, col = 1;
       if (c.op == kMultiplication && c.two_digit_b) row = 20, col = 20;
       if (c.op == kDivision) {
-        row = pause.cursor_row - 1;  // the line below the answer line
-        EXPECT_TRUE(StartsWith(RowFrom(pause.text, row - 1), "What is ")) << RowFrom(pause.text, row - 1);
+        row = pause.screen.cursor_row() - 1;  // the line below the answer line
+        EXPECT_TRUE(StartsWith(RowFrom(pause.text(), row - 1), "What is ")) << RowFrom(pause.text(), row - 1);
       }
-      const std::string at = RowFrom(pause.text, row, col);
+      const std::string at = RowFrom(pause.text(), row, col);
       EXPECT_TRUE(StartsWith(at, want[i])) << "pause " << i << ": [" << at << "]";
       EXPECT_EQ(at.find_first_not_of(' ', want[i].size()), std::string::npos) << at;
     }
@@ -168,11 +168,11 @@ TEST(RunProblemSet, ARightTotalWithAWrongPartialProductIsCorrect) {
   // The ones partial product left at 0 (wrong), the tens one and the total right.
   const std::string keys = "1{Enter}" "{Enter}" + test::RowKeys((d.b / 10) * d.a, 3) + test::RowKeys(d.expected, 4);
   PauseRun run(keys);
-  run.program->random = state;
-  RunProblemSet(*run.program, kMultiplication);
-  EXPECT_EQ(Scores(*run.program), OneCell(kMultiplication, 1));
+  run.program.random = state;
+  RunProblemSet(run.program, kMultiplication);
+  EXPECT_EQ(Scores(run.program), OneCell(kMultiplication, 1));
   ASSERT_EQ(run.presenter.pauses.size(), 1u);
-  const std::string& shown = run.presenter.pauses[0].text;
+  const std::string& shown = run.presenter.pauses[0].text();
   EXPECT_EQ(RowFrom(shown, 13, 46).substr(0, 5), "WRONG");
   EXPECT_EQ(RowFrom(shown, 14, 46).substr(0, 5), "     ");
   EXPECT_TRUE(StartsWith(RowFrom(shown, 20, 20), kCorrect));
@@ -216,12 +216,12 @@ TEST(RunProblemSet, ColumnFormPutsBothOnesDigitsInColumn44) {
 TEST(RunProblemSet, EveryTryStartsFromAFreshProblem) {
   const RandomSequence state = StateWhere(kMultiplication, [](const Drawn& d) { return d.b >= 10; });
   PauseRun run("1{Enter}" "1{Enter}1{Enter}1{Enter}" "{Enter}{Enter}{Enter}" "{Enter}{Enter}{Enter}");
-  run.program->random = state;
-  RunProblemSet(*run.program, kMultiplication);
+  run.program.random = state;
+  RunProblemSet(run.program, kMultiplication);
   ASSERT_EQ(run.presenter.pauses.size(), 3u);
-  EXPECT_TRUE(test::MatchesGoldenText(run.presenter.pauses[0].text, "drills/worksheet_both_wrong"));
+  EXPECT_TRUE(test::MatchesGoldenText(run.presenter.pauses[0].text(), "drills/worksheet_both_wrong"));
   // The second try's screen holds none of the first try's digits.
-  const std::string& second = run.presenter.pauses[1].text;
+  const std::string& second = run.presenter.pauses[1].text();
   EXPECT_EQ(RowFrom(second, 13, 42).substr(0, 3), "   ");
   EXPECT_EQ(RowFrom(second, 14, 41).substr(0, 3), "   ");
   EXPECT_EQ(RowFrom(second, 16, 41).substr(0, 4), "    ");
@@ -240,10 +240,10 @@ TEST(RunProblemSet, AdditionAndSubtractionSnapshots) {
     const Drawn d = DrawFor(probe, c.op);
     // Addition right at once; subtraction a wrong digit first.
     PauseRun run("1{Enter}" + (c.op == kAddition ? RightKeys(c.op, d) : "1{Enter}" + RightKeys(c.op, d)));
-    run.program->random = state;
-    RunProblemSet(*run.program, c.op);
+    run.program.random = state;
+    RunProblemSet(run.program, c.op);
     ASSERT_FALSE(run.presenter.pauses.empty());
-    EXPECT_TRUE(test::MatchesGoldenText(run.presenter.pauses[0].text, c.golden));
+    EXPECT_TRUE(test::MatchesGoldenText(run.presenter.pauses[0].text(), c.golden));
   }
 }
 
@@ -251,9 +251,9 @@ TEST(RunProblemSet, DivisionAnswerThatIsNotANumberIsAskedAgain) {
   Harness h;
   RandomSequence probe = h.program->random;
   const Drawn d = DrawFor(probe, kDivision);
-  Harness run("1{Enter}" "2a{Enter}" + std::to_string(d.expected) + "{Enter}");
-  RunProblemSet(*run.program, kDivision);
-  const Screen& s = run.program->screen;
+  Harness h2("1{Enter}" "2a{Enter}" + std::to_string(d.expected) + "{Enter}");
+  RunProblemSet(*h2.program, kDivision);
+  const Screen& s = h2.program->screen;
   const std::string question = "What is  " + std::to_string(d.a) + " / " + std::to_string(d.b) + "   ? 2a";
   const std::vector<std::string> rows = {
       "",
@@ -273,7 +273,7 @@ TEST(RunProblemSet, DivisionAnswerThatIsNotANumberIsAskedAgain) {
     want.resize(80, ' ');
     EXPECT_EQ(test::RowText(s, static_cast<int>(i) + 1), want) << "row " << i + 1;
   }
-  EXPECT_EQ(Scores(*run.program), OneCell(kDivision, 1));
+  EXPECT_EQ(Scores(*h2.program), OneCell(kDivision, 1));
 }
 
 TEST(RunProblemSet, DivisionDialogueScrollsUpTheScreen) {
