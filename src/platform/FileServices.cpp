@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -174,12 +173,11 @@ std::string FileServices::ReadItem() {
 void FileServices::BeginOutput(const std::string& target) {
   // A name of our own in the same directory, so the rename stays on one file
   // system; O_EXCL never reuses a file that is there already.
-  static std::atomic<unsigned> serial{0};
   int fd = -1;
   std::string temp;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".new-%ld-%u", static_cast<long>(::getpid()), serial.fetch_add(1));
+    std::snprintf(suffix, sizeof suffix, ".new-%ld-%u", static_cast<long>(::getpid()), temp_serial_++);
     temp = "." + target + suffix;
     // Mode 0666 lets the umask decide, as for any new file.
     fd = RetryOpen(calls_, PathOf(temp).string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -140,6 +140,7 @@ class FileServices {
   // Output: the new file's name and the name it will replace.
   std::string temp_name_;
   std::string target_name_;
+  unsigned temp_serial_ = 0;  // tells apart the new files of one run
   // Input: a small buffer, so only what the item needs is read.
   char buffer_[512];
   std::size_t buffer_pos_ = 0;
