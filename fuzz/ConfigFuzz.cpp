@@ -1,0 +1,174 @@
+// Fuzz target: any bytes as the configuration file, read by a run from
+// start-up. The run reads the file (and, when its data ends among blanks,
+// mends it), and when it comes to the adapter prompt it is given one key, so
+// the choice gets written; it is stopped as the title screen begins (the
+// title's drawing would take most of the time and has nothing to do with the
+// file), or where it would wait for another key.
+//
+// It must never crash or hang, and afterwards the directory must hold the
+// one file, whole: the old bytes when nothing was to be written, the old
+// bytes and the line for 0 when the trap appended and no choice followed,
+// and exactly the chosen line when the adapter was chosen. Which of these is
+// due is worked out here from the reading rules, apart from the code.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "control/Chain.h"
+#include "control/Program.h"
+#include "platform/Clock.h"
+#include "platform/FileServices.h"
+#include "platform/Numbers.h"
+#include "platform/Presenter.h"
+
+namespace {
+
+const std::filesystem::path& Directory() {
+  static const std::filesystem::path dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qwizard-config-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    return std::filesystem::path(pattern);
+  }();
+  return dir;
+}
+
+void Empty(const std::filesystem::path& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(entry.path());
+}
+
+void WriteWhole(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) std::abort();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) std::abort();
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) std::abort();
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) std::abort();
+  char chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+  std::fclose(f);
+  return bytes;
+}
+
+enum class Outcome {
+  kNoPrompt,      // the file is only read
+  kAppendThenPrompt,  // the data ends among blanks: a line for 0 goes after it
+  kPrompt,        // a value that names no adapter
+  kTooManyBlanks, // refused: the error report, nothing written
+};
+
+// What the reading rules make of `bytes`.
+Outcome Expected(std::string_view bytes) {
+  const std::string_view data = bytes.substr(0, bytes.find('\x1a'));
+  if (data.empty()) return Outcome::kNoPrompt;
+  std::size_t i = 0;
+  while (i < data.size() && data[i] == ' ') ++i;
+  if (i > qw::FileServices::kMaxLeadingBlanks) return Outcome::kTooManyBlanks;
+  if (i == data.size()) return Outcome::kAppendThenPrompt;
+  std::size_t end = i;
+  while (end < data.size() && end - i < qw::FileServices::kMaxItemBytes && data[end] != ' ' && data[end] != ',' &&
+         data[end] != '\r' && data[end] != '\n')
+    ++end;
+  const double value = qw::Floor(qw::ToSingle(qw::TextValue(data.substr(i, end - i))));
+  return value > 0 && value < 4 ? Outcome::kNoPrompt : Outcome::kPrompt;
+}
+
+constexpr int kStatusReachedTitle = 4;
+constexpr int kStatusWaits = 3;
+
+// One key, then none; asks the run to end once it has got past the
+// configuration, display set-up and adapter steps.
+class OneKey final : public qw::Presenter {
+ public:
+  explicit OneKey(char key) : key_(1, key) {}
+  void Attach(const qw::Program& program) { program_ = &program; }
+
+  std::optional<qw::Key> TakeKey(qw::Screen&) override {
+    if (taken_) return std::nullopt;
+    taken_ = true;
+    return key_;
+  }
+  void WaitForKey(qw::Screen&) override { waits_ = true; }
+  void Sleep(qw::Screen&, std::chrono::microseconds) override {}
+  qw::Interrupt PendingInterrupt() override {
+    if (program_ != nullptr && program_->location == qw::Location::kShowTitleScreen)
+      return {qw::Interrupt::Kind::kQuit, kStatusReachedTitle, {}};
+    if (waits_) return {qw::Interrupt::Kind::kQuit, kStatusWaits, {}};
+    return {};
+  }
+  void ClearBreak() override {}
+  void Beep() override {}
+  void Finish(qw::Screen&) override {}
+
+ private:
+  qw::Key key_;
+  const qw::Program* program_ = nullptr;
+  bool taken_ = false;
+  bool waits_ = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::filesystem::path& dir = Directory();
+  Empty(dir);
+  WriteWhole(dir / "QWIZARD.CFG", bytes);
+
+  // The adapter key, 1 to 3, varied with the input.
+  const char adapter = static_cast<char>('1' + size % 3);
+  OneKey presenter(adapter);
+  qw::FixedClock clock(0);
+  qw::ProgramOptions program_options;
+  program_options.directory = dir;
+  program_options.pause_count = std::chrono::duration<double, std::micro>(0);
+  qw::RunResult result;
+  float saved_pending = 0;
+  {
+    qw::Program program(presenter, clock, program_options);
+    presenter.Attach(program);
+    result = qw::RunProgram(program);
+    if (program.files.is_open()) std::abort();
+    saved_pending = program.save_config_pending;
+  }
+
+  // Nothing but the one file: no new file of a write left behind.
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename() != "QWIZARD.CFG") std::abort();
+    ++entries;
+  }
+  if (entries != 1) std::abort();
+  const std::string after = ReadWhole(dir / "QWIZARD.CFG");
+  const std::string chosen = std::string(" ") + adapter + " \r\n";
+
+  switch (Expected(bytes)) {
+    case Outcome::kNoPrompt:
+      if (after != bytes || saved_pending != 0 || result.status != kStatusReachedTitle) std::abort();
+      break;
+    case Outcome::kAppendThenPrompt:
+    case Outcome::kPrompt:
+      if (after != chosen || saved_pending != 1 || result.status != kStatusReachedTitle) std::abort();
+      break;
+    case Outcome::kTooManyBlanks:
+      if (after != bytes || result.status != 0) std::abort();
+      break;
+  }
+  return 0;
+}
