@@ -8,7 +8,9 @@
 //
 // It reports the resident set and the open file descriptors after problem
 // 1,000, after problem 100,000 and as the run ends; past the first thousand problems the resident set
-// must grow by no more than 64 KiB, and the descriptors not at all.
+// must grow by no more than 64 KiB, and the descriptors not at all. The
+// figures mean something only in a build without sanitizers, whose
+// allocators hold on to freed memory and record every new call stack.
 //   build/qwizard_bench --benchmark_filter=Soak
 #include <benchmark/benchmark.h>
 #include <dirent.h>
