@@ -203,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error 61 in the error trap, at 400", kStatusErrorInTrap, nullptr},
         RunCase{"ReadOnlyMissingFile", Fault::kReadOnly, nullptr, "x", 1, "Error 70 in the error trap, at 400",
                 kStatusErrorInTrap, nullptr},
+        RunCase{"DiskFullBlanks", Fault::kDiskFull, "   ", "x", 1, "Error 61 in the error trap, at 410",
+                kStatusErrorInTrap, "   "},
         RunCase{"ReadOnlyBlanks", Fault::kReadOnly, "   ", "x", 1, "Error 70 in the error trap, at 410",
                 kStatusErrorInTrap, "   "}),
     [](const ::testing::TestParamInfo<RunCase>& param_info) { return std::string(param_info.param.label); });
