@@ -6,11 +6,11 @@
 // file), or where it would wait for another key.
 //
 // It must never crash or hang, and afterwards the directory must hold the
-// one file, whole: the old bytes when nothing was to be written, the old
-// bytes and the line for 0 when the trap appended and no choice followed,
-// and exactly the chosen line when the adapter was chosen. Which of these is
-// due is worked out here from the reading rules, apart from the code.
-#include <dirent.h>
+// one file, under its old name and whole: the old bytes when the value read
+// names an adapter or there is no data, and exactly the chosen line when the
+// prompt came (after the trap's appended line, when the data ended among
+// blanks). Which of these is due is worked out here from the reading rules,
+// apart from the code.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -128,11 +128,14 @@ class OneKey final : public qw::Presenter {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::filesystem::path& dir = Directory();
-  Empty(dir);
-  WriteWhole(dir / "QWIZARD.CFG", bytes);
-
-  // The adapter key, 1 to 3, varied with the input.
+  // The adapter key, 1 to 3, and the spelling of the file's name, varied
+  // with the input: reading and writing must reach the one file whatever
+  // its letter case.
   const char adapter = static_cast<char>('1' + size % 3);
+  static const char* const kNames[] = {"QWIZARD.CFG", "qwizard.cfg", "Qwizard.Cfg"};
+  const std::string name = kNames[(size / 3) % 3];
+  Empty(dir);
+  WriteWhole(dir / name, bytes);
   OneKey presenter(adapter);
   qw::FixedClock clock(0);
   qw::ProgramOptions program_options;
@@ -151,11 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Nothing but the one file: no new file of a write left behind.
   int entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().filename() != "QWIZARD.CFG") std::abort();
+    if (entry.path().filename() != name) std::abort();
     ++entries;
   }
   if (entries != 1) std::abort();
-  const std::string after = ReadWhole(dir / "QWIZARD.CFG");
+  const std::string after = ReadWhole(dir / name);
   const std::string chosen = std::string(" ") + adapter + " \r\n";
 
   switch (Expected(bytes)) {
