@@ -44,8 +44,15 @@ bool SdlWindowPresenter::Create(std::string& error) {
   }
   // SDL's own handlers of SIGINT and SIGTERM stay: they arrive as SDL_QUIT,
   // and the run ends in order as when the window is closed.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+  // With X alone, SDL need not try Wayland (whose library complains on
+  // stderr when it finds no compositor).
+  const bool x_only = !driver_chosen && std::getenv("WAYLAND_DISPLAY") == nullptr;
+  if (x_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (x_only) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (started != 0) {
+    error = x_only ? std::string("cannot open a window on the X display ") + std::getenv("DISPLAY")
+                   : std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
   sdl_started_ = true;
@@ -325,6 +332,10 @@ void SdlWindowPresenter::WaitForKey(Screen& screen) {
   if (window_ == nullptr) return;
   PumpEvents();
   Draw(screen);
+  if (keys_.empty() && !Interrupted() && options_.on_wait) {
+    options_.on_wait();
+    PumpEvents();
+  }
   while (keys_.empty() && !Interrupted()) {
     WaitEvent(UntilBlink());
     PumpEvents();

@@ -32,6 +32,8 @@ class SdlWindowPresenter final : public Presenter {
     bool software = false;
     // Called after each frame is presented.
     std::function<void()> on_present;
+    // Called when WaitForKey, its frame shown, is about to wait for a key.
+    std::function<void()> on_wait;
   };
 
   // Opens the window; nothing and `error` when none can be had.
