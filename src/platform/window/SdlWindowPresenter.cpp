@@ -239,6 +239,12 @@ bool SdlWindowPresenter::ReadFrame(std::vector<std::uint32_t>& rgb, int& width, 
   return true;
 }
 
+std::string SdlWindowPresenter::renderer_name() const {
+  SDL_RendererInfo info;
+  if (renderer_ == nullptr || SDL_GetRendererInfo(renderer_, &info) != 0 || info.name == nullptr) return "";
+  return info.name;
+}
+
 void SdlWindowPresenter::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:

@@ -61,6 +61,8 @@ class SdlWindowPresenter final : public Presenter {
   // The pixel rows and columns uploaded to the texture so far.
   std::uint64_t pixels_uploaded() const { return pixels_uploaded_; }
   bool is_open() const { return window_ != nullptr; }
+  // The name of the SDL renderer in use ("software", "opengl", ...).
+  std::string renderer_name() const;
 
  private:
   using SteadyClock = std::chrono::steady_clock;
