@@ -112,6 +112,10 @@ class WindowEndToEndTest : public ::testing::Test {
     server_ = std::make_unique<XServer>();
     if (server_->display().empty()) GTEST_SKIP() << "Xvfb cannot start here";
     display_ = std::make_unique<ScopedEnv>("DISPLAY", server_->display());
+    // In sanitizer builds: the X and GL libraries that SDL loads, and unloads
+    // at its end, keep memory until the process exits. Those leaks are theirs;
+    // the presenter's own are checked by the in-process tests.
+    leaks_ = std::make_unique<ScopedEnv>("LSAN_OPTIONS", "detect_leaks=0");
   }
 
   // Runs a tool on the test's display and gives its output.
@@ -155,6 +159,7 @@ class WindowEndToEndTest : public ::testing::Test {
   TempDir dir_;
   std::unique_ptr<XServer> server_;
   std::unique_ptr<ScopedEnv> display_;
+  std::unique_ptr<ScopedEnv> leaks_;
 };
 
 TEST_F(WindowEndToEndTest, RunFromStartToEndWithKeystrokes) {
