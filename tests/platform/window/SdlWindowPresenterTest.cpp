@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -33,7 +34,9 @@ class WindowPresenterTest : public ::testing::Test {
     return p;
   }
 
-  // The frame as read back, expected to be the picture at scale 1.
+  // The frame as read back, expected to be the picture at scale 1 with, when
+  // the cursor is on, its underline: the two bottom pixel rows of its cell in
+  // the cell's colour (the foreground on the graphics page).
   static std::string FrameMismatch(SdlWindowPresenter& p, const Screen& screen) {
     std::vector<std::uint32_t> frame;
     int w = 0;
@@ -42,7 +45,17 @@ class WindowPresenterTest : public ::testing::Test {
     if (w != Screen::kWidth || h != Screen::kHeight) return "frame is " + std::to_string(w) + "x" + std::to_string(h);
     Picture picture;
     RenderPicture(screen, picture);
-    return FirstDifference(frame, PictureRgb(picture), w);
+    std::vector<std::uint32_t> want = PictureRgb(picture);
+    if (p.cursor_shown()) {
+      const int row = screen.cursor_row();
+      const int col = std::min(screen.cursor_col(), Screen::kCols);
+      const int colour = screen.mode() == DisplayMode::kText ? screen.cell(row, col).fg : screen.foreground();
+      const Rgb c = kPalette[static_cast<std::size_t>(colour)];
+      for (int y = row * 14 - 2; y < row * 14; ++y)
+        for (int x = col * 8 - 8; x < col * 8; ++x)
+          want[static_cast<std::size_t>(y * w + x)] = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+    }
+    return FirstDifference(frame, want, w);
   }
 
   ScopedEnv driver_{"SDL_VIDEODRIVER", "dummy"};
@@ -83,8 +96,12 @@ std::vector<Key> TakeAll(SdlWindowPresenter& p, Screen& screen) {
 // every frame it shows is the model's picture, and the frames seen while it
 // waits are the headless pictures before the same keys.
 TEST_F(WindowPresenterTest, ScriptedRunShowsTheHeadlessPictures) {
-  const std::vector<Picture> headless = HeadlessPicturesBeforeKeys("5{Enter}");
-  ASSERT_EQ(headless.size(), 2u);
+  // EGA/VGA, no instructions, End Program at the menu, Enter at the results.
+  const std::vector<Picture> headless = HeadlessPicturesBeforeKeys("3n{Enter}5{Enter}");
+  ASSERT_EQ(headless.size(), 5u);
+  const std::vector<void (*)()> typing = {[] { PushText("3"); }, [] { PushText("n"); },
+                                          [] { PushKeyDown(SDL_SCANCODE_RETURN); }, [] { PushText("5"); },
+                                          [] { PushKeyDown(SDL_SCANCODE_RETURN); }};
 
   TempDir dir;
   FixedClock clock(0);
@@ -108,9 +125,20 @@ TEST_F(WindowPresenterTest, ScriptedRunShowsTheHeadlessPictures) {
     int w = 0;
     int h = 0;
     ASSERT_TRUE(window->ReadFrame(frame, w, h));
+    // The headless pictures have no cursor: the one taken here shows none
+    // when the cursor is off, or its cell is left out.
+    if (window->cursor_shown()) {
+      Picture picture;
+      RenderPicture(program->screen, picture);
+      const std::vector<std::uint32_t> rgb = PictureRgb(picture);
+      const int row = program->screen.cursor_row();
+      const int col = std::min(program->screen.cursor_col(), Screen::kCols);
+      for (int y = row * 14 - 2; y < row * 14; ++y)
+        for (int x = col * 8 - 8; x < col * 8; ++x)
+          frame[static_cast<std::size_t>(y * w + x)] = rgb[static_cast<std::size_t>(y * w + x)];
+    }
     waiting_frames.push_back(frame);
-    if (waiting_frames.size() == 1) PushText("5");
-    else if (waiting_frames.size() == 2) PushKeyDown(SDL_SCANCODE_RETURN);
+    if (waiting_frames.size() <= typing.size()) typing[waiting_frames.size() - 1]();
     else PushWindowClose(window->window());  // a test gone wrong still ends
   };
   auto presenter = Open(std::move(options));

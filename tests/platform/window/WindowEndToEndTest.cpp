@@ -163,8 +163,9 @@ class WindowEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(WindowEndToEndTest, RunFromStartToEndWithKeystrokes) {
-  const std::vector<Picture> headless = HeadlessPicturesBeforeKeys("5{Enter}");
-  ASSERT_EQ(headless.size(), 2u);
+  // EGA/VGA, no instructions, End Program at the menu, Enter at the results.
+  const std::vector<Picture> headless = HeadlessPicturesBeforeKeys("3n{Enter}5{Enter}");
+  ASSERT_EQ(headless.size(), 5u);
   const std::string out = (dir_.path() / "qwizard.out").string();
   const pid_t qwizard = Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0"}, out, dir_.path().string());
 
@@ -176,10 +177,14 @@ TEST_F(WindowEndToEndTest, RunFromStartToEndWithKeystrokes) {
   }
   Tool({"xdotool", "windowfocus", "--sync", window});
 
-  EXPECT_EQ(WaitForPicture(window, headless[0]), "") << "the menu";
-  Tool({"xdotool", "key", "5"});
-  EXPECT_EQ(WaitForPicture(window, headless[1]), "") << "the results";
-  Tool({"xdotool", "key", "Return"});
+  // The line input's cursor blinks: a capture in its off half matches.
+  const char* const keys[] = {"3", "n", "Return", "5", "Return"};
+  const char* const screens[] = {"the adapter prompt", "the instructions question", "the answer typed", "the menu",
+                                 "the results"};
+  for (std::size_t i = 0; i < headless.size(); ++i) {
+    EXPECT_EQ(WaitForPicture(window, headless[i]), "") << screens[i];
+    Tool({"xdotool", "key", keys[i]});
+  }
 
   const auto status = WaitExit(qwizard, 10000ms);
   if (!status) Stop(qwizard);
@@ -190,10 +195,11 @@ TEST_F(WindowEndToEndTest, RunFromStartToEndWithKeystrokes) {
 
 // Ctrl+C typed in the window is the break key: the report, a key, status 130.
 TEST_F(WindowEndToEndTest, CtrlCIsTheBreakKey) {
-  // The menu drops the "a"; the break comes while it waits.
+  // The adapter prompt takes the "a", which names no adapter, and waits
+  // again; the break comes while it waits.
   const std::vector<Picture> headless = HeadlessPicturesBeforeKeys("a{Break}x");
   ASSERT_EQ(headless.size(), 2u);
-  const Picture& menu = headless[0];
+  const Picture& prompt = headless[0];
   const Picture& report = headless[1];
   const std::string out = (dir_.path() / "qwizard.out").string();
   const pid_t qwizard = Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0"}, out, dir_.path().string());
@@ -204,7 +210,7 @@ TEST_F(WindowEndToEndTest, CtrlCIsTheBreakKey) {
     FAIL() << "no window appeared: " << ReadAll(out);
   }
   Tool({"xdotool", "windowfocus", "--sync", window});
-  EXPECT_EQ(WaitForPicture(window, menu), "") << "the menu";
+  EXPECT_EQ(WaitForPicture(window, prompt), "") << "the adapter prompt";
   Tool({"xdotool", "key", "a", "ctrl+c"});
   EXPECT_EQ(WaitForPicture(window, report), "") << "the break report";
   Tool({"xdotool", "key", "x"});
