@@ -1,12 +1,6 @@
 // The window presenter on SDL's dummy video driver with the software
 // renderer: frames read back from the renderer against the model's pictures,
 // and key events pushed into SDL's queue against the key forms.
-// The program's headers come first: the screen model's error constant would
-// otherwise be shadowed by the program's error codes (-Wshadow).
-#include "control/Chain.h"
-#include "control/Program.h"
-#include "support/Harness.h"
-
 #include "platform/window/SdlWindowPresenter.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "control/Chain.h"
+#include "control/Program.h"
 #include "platform/Clock.h"
 #include "platform/window/WindowPresenter.h"
 #include "platform/window/WindowTestSupport.h"
+#include "support/Harness.h"
 
 namespace qw::test {
 namespace {

@@ -1,10 +1,9 @@
-// The program's headers first (see SdlWindowPresenterTest.cpp).
-#include "support/Harness.h"
-
 #include "platform/window/WindowTestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "support/Harness.h"
 
 namespace qw::test {
 
