@@ -3,6 +3,7 @@
 #include "control/Program.h"
 #include "platform/Numbers.h"
 #include "results/ResultsTable.h"
+#include "platform/CodePage437.h"
 
 namespace qw {
 namespace {
@@ -13,7 +14,6 @@ constexpr int kDouble = 205;       // ═
 constexpr int kBar = 179;          // │
 constexpr int kDoubleBar = 186;    // ║
 
-std::string Box(int code, int count = 1) { return std::string(static_cast<std::size_t>(count), static_cast<char>(code)); }
 
 // A ruled row of the box from column 6 to 72: a character at each of the
 // columns 6, 25, 37, 49, 61 and 72, and the rule character between them.
@@ -23,9 +23,9 @@ struct RuledRow {
 };
 
 void PrintRuledRow(Program& p, const RuledRow& r) {
-  const std::string row = Box(r.col6) + Box(r.fill, 18) + Box(r.col25) + Box(r.fill, 11) + Box(r.col37) +
-                          Box(r.fill, 11) + Box(r.col49) + Box(r.fill, 11) + Box(r.col61) + Box(r.fill, 10) +
-                          Box(r.col72);
+  const std::string row = Chars(r.col6) + Chars(r.fill, 18) + Chars(r.col25) + Chars(r.fill, 11) + Chars(r.col37) +
+                          Chars(r.fill, 11) + Chars(r.col49) + Chars(r.fill, 11) + Chars(r.col61) + Chars(r.fill, 10) +
+                          Chars(r.col72);
   p.PrintText(row, Ending::kLine);
 }
 
@@ -40,7 +40,7 @@ template <std::size_t N>
 void PrintBarRow(Program& p, const BarAt (&bars)[N]) {
   for (const BarAt& bar : bars) {
     p.TabTo(bar.col);
-    p.PrintText(Box(bar.code), Ending::kNone);
+    p.PrintText(Chars(bar.code), Ending::kNone);
   }
   p.PrintText("", Ending::kLine);
 }
@@ -71,18 +71,18 @@ void DrawResultsTextFrame(Program& p) {
   PrintBarRow(p, {{6, kBar}, {25, kDoubleBar}, {61, kBar}, {72, kBar}});
   // Row 7: the rule under "CORRECT ANSWERS", opening the three try columns.
   p.Locate(7, 6);
-  p.PrintText(Box(kBar), Ending::kNone);
+  p.PrintText(Chars(kBar), Ending::kNone);
   p.TabTo(25);
-  p.PrintText(Box(199) + Box(kLight, 11) + Box(194) + Box(kLight, 11) + Box(194) + Box(kLight, 11) + Box(180),
+  p.PrintText(Chars(199) + Chars(kLight, 11) + Chars(194) + Chars(kLight, 11) + Chars(194) + Chars(kLight, 11) + Chars(180),
               Ending::kNone);
   p.TabTo(72);
-  p.PrintText(Box(kBar), Ending::kLine);
+  p.PrintText(Chars(kBar), Ending::kLine);
   // Rows 8 to 16: a row of bars, then a rule, each following on from the
   // line end before it.
   for (int row = 8; row <= 16; ++row) {
     p.TabTo(6);
     if (row % 2 == 0) {
-      p.PrintText(Box(kBar), Ending::kNone);
+      p.PrintText(Chars(kBar), Ending::kNone);
       PrintBarRow(p, {{25, kDoubleBar}, {37, kBar}, {49, kBar}, {61, kBar}, {72, kBar}});
     } else if (row == 9) {
       PrintRuledRow(p, {kDouble, 198, 206, 216, 216, 216, 181});

@@ -4,24 +4,18 @@
 #include "results/ResultsTable.h"
 #include "screens/CreditTexts.h"
 #include "screens/Credits.h"
+#include "screens/DoubleLineFrame.h"
 
 namespace qw {
 namespace {
 
-// Code page 437 characters of the frame and the underline.
-constexpr char kTopLeft = '\xC9';      // 201 ╔
-constexpr char kTopRight = '\xBB';     // 187 ╗
-constexpr char kBottomLeft = '\xC8';   // 200 ╚
-constexpr char kBottomRight = '\xBC';  // 188 ╝
-constexpr char kHorizontal = '\xCD';   // 205 ═
-constexpr char kVertical = '\xBA';     // 186 ║
-constexpr char kLight = '\xC4';        // 196 ─
+// The underline of "CREDITS".
+constexpr int kLight = 196;  // ─
 
 constexpr int kFrameTopRow = 5;
 constexpr int kFrameBottomRow = 12;
 constexpr int kFrameLeftCol = 10;
 constexpr int kFrameRightCol = 70;
-constexpr int kFrameInside = kFrameRightCol - kFrameLeftCol - 1;  // 59 columns
 
 constexpr int kWhite = 15;
 constexpr int kDarkGrey = 8;
@@ -29,24 +23,7 @@ constexpr int kBrown = 6;
 
 constexpr int kCreditsCounts = 6300;
 
-void PrintEdgeRow(Program& p, int row, char left, char right) {
-  p.Locate(row, kFrameLeftCol);
-  std::string line(1, left);
-  line.append(kFrameInside, kHorizontal);
-  line.push_back(right);
-  p.PrintText(line, Ending::kLine);
-}
-
-void DrawTextFrame(Program& p) {
-  PrintEdgeRow(p, kFrameTopRow, kTopLeft, kTopRight);
-  for (int row = kFrameTopRow + 1; row < kFrameBottomRow; ++row) {
-    p.Locate(row, kFrameLeftCol);
-    p.PrintText(std::string(1, kVertical), Ending::kNone);
-    p.TabTo(kFrameRightCol);
-    p.PrintText(std::string(1, kVertical), Ending::kLine);
-  }
-  PrintEdgeRow(p, kFrameBottomRow, kBottomLeft, kBottomRight);
-}
+void DrawTextFrame(Program& p) { DrawDoubleLineFrame(p, kFrameTopRow, kFrameBottomRow, kFrameLeftCol, kFrameRightCol); }
 
 void DrawGraphicsFrame(Program& p) {
   p.DrawLine(83, 63, 552, 173, LineKind::kBox);  // inner
@@ -64,7 +41,7 @@ void PrintAt(Program& p, int row, int col, std::string_view text) {
 
 void PrintCredits(Program& p) {
   PrintAt(p, 6, 35, "CREDITS");
-  PrintAt(p, 7, 35, std::string(7, kLight));
+  PrintAt(p, 7, 35, Chars(kLight, 7));
   PrintAt(p, 9, 25, "PROGRAMMING:");
   PrintAt(p, 9, 38, kProgrammerCredit);
   PrintAt(p, 10, 15, "DEBUGGING:");

@@ -1,23 +1,12 @@
 #include <string>
 
 #include "control/Program.h"
+#include "screens/DoubleLineFrame.h"
 #include "screens/NoticeLine.h"
 #include "screens/TitleScreen.h"
 
 namespace qw {
 namespace {
-
-// Code page 437 double-line box characters.
-constexpr char kTopLeft = '\xC9';      // 201 ╔
-constexpr char kTopRight = '\xBB';     // 187 ╗
-constexpr char kBottomLeft = '\xC8';   // 200 ╚
-constexpr char kBottomRight = '\xBC';  // 188 ╝
-constexpr char kHorizontal = '\xCD';   // 205 ═
-constexpr char kVertical = '\xBA';     // 186 ║
-
-constexpr int kBoxLeftCol = 24;
-constexpr int kBoxRightCol = 56;
-constexpr int kBoxInside = kBoxRightCol - kBoxLeftCol - 1;  // 31 columns
 
 // Each hold of the title is one Pause of this many counts; there are two.
 constexpr int kTitleHoldCounts = 3500;
@@ -33,23 +22,6 @@ constexpr int kRed = 4;
 constexpr int kLightMagenta = 13;
 constexpr int kLightCyan = 11;
 
-void PrintEdgeRow(Program& p, int row, char left, char right) {
-  p.Locate(row, kBoxLeftCol);
-  std::string line(1, left);
-  line.append(kBoxInside, kHorizontal);
-  line.push_back(right);
-  p.PrintText(line, Ending::kLine);
-}
-
-void PrintSideRow(Program& p, int row) {
-  p.Locate(row, kBoxLeftCol);
-  p.PrintText(std::string(1, kVertical), Ending::kNone);
-  // TabTo writes the blanks, so the box's inside is cleared of whatever the
-  // screen held before.
-  p.TabTo(kBoxRightCol);
-  p.PrintText(std::string(1, kVertical), Ending::kLine);
-}
-
 struct BannerItem {
   const char* text;
   int color;
@@ -64,10 +36,7 @@ constexpr BannerItem kBanner[] = {
 }  // namespace
 
 void DrawTitleBox(Program& p) {
-  PrintEdgeRow(p, 8, kTopLeft, kTopRight);
-  PrintSideRow(p, 9);
-  PrintSideRow(p, 10);
-  PrintEdgeRow(p, 11, kBottomLeft, kBottomRight);
+  DrawDoubleLineFrame(p, 8, 11, 24, 56);
   p.Locate(9, 26);
   p.PrintText(">>> Q U I Z   W I Z A R D <<<", Ending::kLine);
   p.Locate(10, 26);

@@ -20,12 +20,6 @@
 namespace qw::test {
 namespace {
 
-std::string Trimmed(const Screen& s, int row) {
-  std::string t = RowText(s, row);
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
-
 // Fails every open that creates a file (the new file of a write).
 void FailCreate(ConfigRun& run, int err) {
   auto real = run.program->files.calls().open;
@@ -76,7 +70,7 @@ TEST_P(FileFaults, AreReportedAndLeaveTheFileAsItWas) {
   ASSERT_FALSE(run.screens.empty());
   const Screen& last = run.screens.back();
   EXPECT_EQ(last.mode(), DisplayMode::kText);
-  EXPECT_EQ(Trimmed(last, c.report_row), c.report);
+  EXPECT_EQ(TrimmedRow(last, c.report_row), c.report);
   if (c.after) {
     EXPECT_EQ(ReadDirectory(run.dir.path()), *c.after);
   }

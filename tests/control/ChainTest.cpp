@@ -10,12 +10,7 @@ namespace {
 
 using test::Harness;
 using test::RowText;
-
-std::string Trimmed(const Screen& s, int row) {
-  std::string t = RowText(s, row);
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
+using test::TrimmedRow;
 
 TEST(BreakKey, StopsWithItsReportAndWaitsForAKey) {
   Harness h("{Break}x");
@@ -26,8 +21,8 @@ TEST(BreakKey, StopsWithItsReportAndWaitsForAKey) {
   EXPECT_EQ(r.status, kStatusBreak);
   EXPECT_EQ(h.presenter->keys_left(), 0u);
   // The menu drew nothing: the break key was looked for before its first step.
-  EXPECT_EQ(Trimmed(p.screen, 5), "before*Break*");
-  EXPECT_EQ(Trimmed(p.screen, 6), "Hit any key to return to system");
+  EXPECT_EQ(TrimmedRow(p.screen, 5), "before*Break*");
+  EXPECT_EQ(TrimmedRow(p.screen, 6), "Hit any key to return to system");
 }
 
 TEST(BreakKey, InGraphicsModeTheEndRestoresTextMode) {

@@ -9,12 +9,7 @@ namespace {
 
 using test::Harness;
 using test::RowText;
-
-std::string Trimmed(const Screen& s, int row) {
-  std::string t = RowText(s, row);
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
+using test::TrimmedRow;
 
 TEST(TextAnswer, Parsing) {
   struct Case {
@@ -65,7 +60,7 @@ TEST(LineInput, EchoAndBackspace) {
   Program& p = *h.program;
   p.screen.Locate(4, 10);
   EXPECT_EQ(p.InputText("NAME"), "ax");
-  EXPECT_EQ(Trimmed(p.screen, 4), "         NAME? ax");
+  EXPECT_EQ(TrimmedRow(p.screen, 4), "         NAME? ax");
   EXPECT_EQ(p.screen.cursor_row(), 5);
   EXPECT_EQ(p.screen.cursor_col(), 1);
   EXPECT_FALSE(p.screen.cursor_visible());
@@ -76,8 +71,8 @@ TEST(LineInput, BackspaceCrossesARowEnd) {
   Program& p = *h.program;
   p.screen.Locate(2, 77);
   EXPECT_EQ(p.InputText(""), "z");  // "? " fills 77 and 78; a and b, then c wraps
-  EXPECT_EQ(Trimmed(p.screen, 2), std::string(76, ' ') + "? z");
-  EXPECT_EQ(Trimmed(p.screen, 3), "");
+  EXPECT_EQ(TrimmedRow(p.screen, 2), std::string(76, ' ') + "? z");
+  EXPECT_EQ(TrimmedRow(p.screen, 3), "");
 }
 
 TEST(LineInput, At255CharactersMoreOnlyBeep) {
@@ -93,10 +88,10 @@ TEST(LineInput, BadTextEntryRedoesFromStartWithoutTheQuestion) {
   p.screen.Locate(12, 4);
   p.PrintText("WOULD YOU LIKE INSTRUCTIONS [Y/N]", Ending::kNone);
   EXPECT_EQ(p.InputText(""), "ok");
-  EXPECT_EQ(Trimmed(p.screen, 12), "   WOULD YOU LIKE INSTRUCTIONS [Y/N]? a,b");
-  EXPECT_EQ(Trimmed(p.screen, 13), "");
-  EXPECT_EQ(Trimmed(p.screen, 14), "Redo from start");
-  EXPECT_EQ(Trimmed(p.screen, 15), "? ok");
+  EXPECT_EQ(TrimmedRow(p.screen, 12), "   WOULD YOU LIKE INSTRUCTIONS [Y/N]? a,b");
+  EXPECT_EQ(TrimmedRow(p.screen, 13), "");
+  EXPECT_EQ(TrimmedRow(p.screen, 14), "Redo from start");
+  EXPECT_EQ(TrimmedRow(p.screen, 15), "? ok");
   EXPECT_EQ(p.screen.cursor_row(), 16);
 }
 
@@ -105,13 +100,13 @@ TEST(LineInput, BadNumberAndOverflow) {
   Program& p = *h.program;
   p.screen.Locate(2, 1);
   EXPECT_EQ(p.InputNumber(" HOW MANY"), 12.0f);
-  EXPECT_EQ(Trimmed(p.screen, 2), " HOW MANY? 12a");
-  EXPECT_EQ(Trimmed(p.screen, 3), "");
-  EXPECT_EQ(Trimmed(p.screen, 4), "Redo from start");
-  EXPECT_EQ(Trimmed(p.screen, 5), " HOW MANY? 1E40");
-  EXPECT_EQ(Trimmed(p.screen, 6), "Overflow");
-  EXPECT_EQ(Trimmed(p.screen, 7), "Redo from start");
-  EXPECT_EQ(Trimmed(p.screen, 8), " HOW MANY?  12");
+  EXPECT_EQ(TrimmedRow(p.screen, 2), " HOW MANY? 12a");
+  EXPECT_EQ(TrimmedRow(p.screen, 3), "");
+  EXPECT_EQ(TrimmedRow(p.screen, 4), "Redo from start");
+  EXPECT_EQ(TrimmedRow(p.screen, 5), " HOW MANY? 1E40");
+  EXPECT_EQ(TrimmedRow(p.screen, 6), "Overflow");
+  EXPECT_EQ(TrimmedRow(p.screen, 7), "Redo from start");
+  EXPECT_EQ(TrimmedRow(p.screen, 8), " HOW MANY?  12");
 }
 
 TEST(LineInput, EchoOnTheGraphicsPage) {
@@ -121,7 +116,7 @@ TEST(LineInput, EchoOnTheGraphicsPage) {
   p.screen.SetColor(15, 1);
   p.screen.Locate(3, 1);
   EXPECT_EQ(p.InputNumber(""), 5.0f);
-  EXPECT_EQ(Trimmed(p.screen, 3), "? 5");
+  EXPECT_EQ(TrimmedRow(p.screen, 3), "? 5");
   EXPECT_TRUE(p.screen.cell(3, 3).printed);
 }
 
