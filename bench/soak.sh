@@ -2,10 +2,10 @@
 # The soak on the real program: a headless run of SETS problem sets of 100
 # problems each (100,000 problems with the default 1,000 sets), with no
 # pauses, from a missing configuration file to the end. The key script is
-# made up front: the Monochrome adapter, no instructions, then addition,
-# subtraction and division sets in turn with every try wrong (Enter in the
-# column entry, 0 in division), "y" back to the menu, and at the end "n" and
-# Enter on the results table.
+# made up front: the adapter (1 Monochrome by default), no instructions,
+# then addition, subtraction and division sets in turn with every try wrong
+# (Enter in the column entry, 0 in division), "y" back to the menu, and at
+# the end "n" and Enter on the results table.
 #
 # While the program runs, its resident set (VmRSS) and its open descriptors
 # are read from /proc every few milliseconds. The script is parsed before the
@@ -13,18 +13,20 @@
 # run keeps nothing per key or per problem: the growth from the sample at a
 # tenth of the run to the last sample must stay within 64 KiB, and the
 # number of descriptors must never change once the run is under way.
-#   bench/soak.sh [PROGRAM [SETS]]      (PROGRAM defaults to build/qwizard)
+#   bench/soak.sh [PROGRAM [SETS [ADAPTER]]]   (PROGRAM: build/qwizard)
 set -eu
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/qwizard}")
 sets=${2:-1000}
+adapter=${3:-1}
+case $adapter in 1|2|3) ;; *) echo "soak: the adapter is 1, 2 or 3"; exit 2 ;; esac
 allowed_kib=64
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-awk -v sets="$sets" 'BEGIN {
-    printf "1n{Enter}";
+awk -v sets="$sets" -v adapter="$adapter" 'BEGIN {
+    printf "%sn{Enter}", adapter;
     split("1 2 4", ops, " ");
     for (s = 1; s <= sets; ++s) {
         op = ops[(s - 1) % 3 + 1];
@@ -60,7 +62,7 @@ cd - >/dev/null
 if [ "$status" -ne 0 ]; then
     echo "soak: the program ended with status $status"; cat "$work/stderr.txt"; exit 1
 fi
-if [ "$(cat "$work/run/qwizard.cfg")" != "$(printf ' 1 \r\n')" ]; then
+if [ "$(cat "$work/run/qwizard.cfg")" != "$(printf ' %s \r\n' "$adapter")" ]; then
     echo "soak: the configuration file was not written as chosen"; exit 1
 fi
 awk -v problems="$((sets * 100))" -v seconds="$start $end" -v allowed="$allowed_kib" '
