@@ -13,7 +13,6 @@
 // allocators hold on to freed memory and record every new call stack.
 //   build/qwizard_bench --benchmark_filter=Soak
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,37 +27,22 @@
 #include "platform/Clock.h"
 #include "platform/Presenter.h"
 
+#include "SoakProbes.h"
+
 namespace {
+
+using qw::bench::OpenDescriptors;
+using qw::bench::ResidentKiB;
 
 constexpr long kProblems = 100000;
 constexpr long kProblemsPerSet = 100;
 constexpr long kWarmUpProblems = 1000;
 constexpr long kAllowedGrowthKiB = 64;
 
-long ResidentKiB() {
-  long pages_total = 0, pages_resident = 0;
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return -1;
-  if (std::fscanf(f, "%ld %ld", &pages_total, &pages_resident) != 2) pages_resident = -1;
-  std::fclose(f);
-  return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// The open descriptors, not counting the one that lists them.
-int OpenDescriptors() {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* e = ::readdir(dir)) {
-    if (e->d_name[0] != '.') ++count;
-  }
-  ::closedir(dir);
-  return count - 1;
-}
-
 std::string RowOf(const qw::Screen& s, int row) {
   std::string text(qw::Screen::kCols, ' ');
-  for (int col = 1; col <= qw::Screen::kCols; ++col) text[static_cast<std::size_t>(col - 1)] = static_cast<char>(s.cell(row, col).ch);
+  for (int col = 1; col <= qw::Screen::kCols; ++col)
+    text[static_cast<std::size_t>(col - 1)] = static_cast<char>(s.cell(row, col).ch);
   return text;
 }
 
