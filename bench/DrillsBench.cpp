@@ -15,17 +15,11 @@
 #include "control/Program.h"
 #include "platform/Clock.h"
 #include "platform/Presenter.h"
+#include "SoakProbes.h"
 
 namespace {
 
-long ResidentKiB() {
-  long pages_total = 0, pages_resident = 0;
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  if (std::fscanf(f, "%ld %ld", &pages_total, &pages_resident) != 2) pages_resident = 0;
-  std::fclose(f);
-  return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+using qw::bench::ResidentKiB;
 
 // Keys made on the fly, so the run holds no script that grows with N.
 class CyclingKeys final : public qw::Presenter {
