@@ -64,6 +64,10 @@ std::optional<DecodedKey> FromSym(TermKeySym sym, int modifiers) {
       return Plain(CharKey(kEscapeCode));
     case TERMKEY_SYM_SPACE:
       return Plain(CharKey(' '));
+    case TERMKEY_SYM_FIND:  // CSI 1 ~ and CSI 4 ~: Home and End where the terminal is not xterm
+      return FromSym(TERMKEY_SYM_HOME, modifiers);
+    case TERMKEY_SYM_SELECT:
+      return FromSym(TERMKEY_SYM_END, modifiers);
     default:
       break;
   }
@@ -78,6 +82,15 @@ std::optional<DecodedKey> FromSym(TermKeySym sym, int modifiers) {
 }
 
 std::optional<DecodedKey> FromFunction(int number, int modifiers) {
+  // The terminal description numbers F1 to F12 with Shift as F13 to F24,
+  // with Ctrl as F25 to F36, with Ctrl+Shift F37 to F48, with Alt F49 on.
+  if (number > 12 && number <= 72) {
+    const int group = (number - 1) / 12;
+    number = (number - 1) % 12 + 1;
+    if (group == 1) modifiers |= TERMKEY_KEYMOD_SHIFT;
+    else if (group == 2 || group == 3) modifiers |= TERMKEY_KEYMOD_CTRL;
+    else modifiers |= TERMKEY_KEYMOD_ALT;
+  }
   if (number < 1 || number > 12) return std::nullopt;
   int row = 0;
   if (modifiers & TERMKEY_KEYMOD_ALT) row = 3;
