@@ -2,9 +2,10 @@
 // a sextant (2x3 blocks) character, a half block or a blank. Used by the
 // terminal renderer where the terminal cannot show pixels.
 //
-// Made for pages of lines and fills: a colour that covers little of the
-// cell (a one-pixel rule) is given every block it touches, so a rule never
-// vanishes and never turns into a blend of its colour and its neighbours'.
+// Made for pages of lines and fills: a line (a colour at most two pixels
+// thick) is given every block it touches, in its own colour, so a rule
+// never vanishes and never turns into a blend with its neighbours. Where a
+// rule and two areas meet in one cell, the smaller area gives way.
 #pragma once
 
 #include <cstdint>
