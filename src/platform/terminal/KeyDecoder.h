@@ -24,7 +24,7 @@ class KeyDecoder {
  public:
   // How long a lone Esc waits for the rest of a sequence before it counts as
   // the Esc key.
-  static constexpr int kEscapeWaitMs = 40;
+  static constexpr int kEscapeWaitMs = 30;
 
   KeyDecoder();
   ~KeyDecoder();
