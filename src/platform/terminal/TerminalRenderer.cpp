@@ -73,8 +73,8 @@ void TerminalRenderer::Render(Screen& screen, std::string& out) {
     if (picture_on_ && page_ == PageOutput::kKitty) out += kKittyDelete;
     picture_on_ = false;
     out += "\x1b[0m\x1b[H\x1b[2J";
-    std::string notice = "qwizard needs a terminal of at least 80x25; this one is " + std::to_string(term_cols_) +
-                         "x" + std::to_string(term_rows_);
+    std::string notice = "qwizard needs a terminal of at least 80x25 (now " + std::to_string(term_cols_) + "x" +
+                         std::to_string(term_rows_) + ")";
     if (static_cast<int>(notice.size()) > term_cols_) notice.resize(static_cast<std::size_t>(std::max(term_cols_, 0)));
     out += notice;
     sgr_fg_ = 7;

@@ -38,7 +38,10 @@ class TerminalRenderer {
 
   // The terminal no longer shows what was sent (resized, resumed after a
   // stop): the next frame repaints everything.
-  void Invalidate() { valid_ = false; }
+  void Invalidate() {
+    valid_ = false;
+    cursor_shown_ = true;  // not known: hidden again by the repaint
+  }
 
   // Appends the frame that brings the terminal up to `screen`, and takes the
   // screen's changes. Appends nothing when nothing changed.

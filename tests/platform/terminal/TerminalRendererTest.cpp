@@ -419,3 +419,32 @@ TEST(SixelEncoderTest, ImageIsThePicturePixelForPixel) {
 
 }  // namespace
 }  // namespace qw
+
+namespace qw {
+namespace {
+
+// After a stop the shell has shown the cursor and written its own lines: the
+// repaint must put back the screen and hide the cursor again.
+TEST(TerminalRendererTest, RepaintAfterInvalidateTakesNothingForGranted) {
+  Screen screen;
+  screen.Locate(3, 3);
+  screen.PrintText("kept", Ending::kNone);
+  TerminalRenderer renderer(ColorDepth::kTrueColor);
+  VirtualTerminal vt(25, 80);
+  std::string frame;
+  renderer.Render(screen, frame);
+  vt.Feed(frame);
+  ASSERT_FALSE(vt.cursor_visible());
+  vt.Feed("\x1b[?25h\x1b[31m\x1b[3;1Hshell prompt$ ");
+  renderer.Invalidate();
+  frame.clear();
+  renderer.Render(screen, frame);
+  vt.Feed(frame);
+  EXPECT_FALSE(vt.cursor_visible());
+  EXPECT_EQ(vt.At(3, 1).ch, U' ');
+  EXPECT_EQ(vt.At(3, 3).ch, U'k');
+  EXPECT_TRUE(vt.At(3, 3).fg.is_default);
+}
+
+}  // namespace
+}  // namespace qw
