@@ -52,13 +52,20 @@ class TmuxRun {
  public:
   // Starts the program with `args` in a 100x30 pane, the terminal settings
   // saved before and after it and its exit status kept in files.
-  explicit TmuxRun(const std::string& args) {
+  // With `interactive`, the program runs under an interactive shell with
+  // job control, so that it can be stopped and brought back.
+  explicit TmuxRun(const std::string& args, bool interactive = false) {
     static int counter = 0;
     socket_ = "qwizard-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     const std::string dir = dir_.path().string();
     const std::string script = "cd " + Quote(dir) + " && stty -g > before && " + Quote(QWIZARD_BINARY) + " " + args +
-                               "; echo $? > status.tmp; stty -g > after; mv status.tmp status; exec sleep 600";
-    Tmux("-f /dev/null new-session -d -x 100 -y 30 " + Quote("sh -c " + Quote(script)));
+                               "; echo $? > status.tmp; stty -g > after; mv status.tmp status";
+    if (interactive) {
+      Tmux("-f /dev/null new-session -d -x 100 -y 30 " + Quote("env PS1='$ ' bash --norc --noprofile -i"));
+      Keys(Quote(script) + " Enter");
+    } else {
+      Tmux("-f /dev/null new-session -d -x 100 -y 30 " + Quote("sh -c " + Quote(script + "; exec sleep 600")));
+    }
   }
   ~TmuxRun() { Tmux("kill-server"); }
 
@@ -89,10 +96,12 @@ class TmuxRun {
   // The program's process id: the child of the pane's shell.
   pid_t ProgramPid() const {
     const std::string shell = Tmux("display -p '#{pane_pid}'");
+    if (shell.empty()) return 0;
     const std::string children = ReadFile("/proc/" + std::to_string(std::stoi(shell)) + "/task/" +
                                           std::to_string(std::stoi(shell)) + "/children");
     return children.empty() ? 0 : std::stoi(children);
   }
+  std::string DirFile(const std::string& name) const { return ReadFile(dir_.path() / name); }
   // Waits until the program shows something and waits for input.
   bool Started() const {
     return WaitFor([&] {
@@ -162,6 +171,30 @@ TEST(TerminalEndToEndTest, TerminateAndHangUpEndInOrder) {
     EXPECT_EQ(run.SettingsAfter(), run.SettingsBefore()) << "signal " << signo;
     EXPECT_TRUE(run.CursorVisible()) << "signal " << signo;
   }
+}
+
+TEST(TerminalEndToEndTest, CtrlZStopsWithTheTerminalGivenBackAndFgRepaints) {
+  if (!HaveTmux() || Capture("command -v bash").empty()) GTEST_SKIP() << "tmux or bash is not installed";
+  TmuxRun run("--pause-scale=0", true);
+  ASSERT_TRUE(run.WaitFor([&] { return run.ProgramPid() > 0 && run.Screen().find("$ ") == std::string::npos; }))
+      << run.Screen();
+  ASSERT_TRUE(run.WaitFor([&] { return run.Screen().find_first_not_of(" \n") != std::string::npos; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string shown = run.Screen();
+  run.Keys("C-z");
+  ASSERT_TRUE(run.WaitForText("Stopped")) << run.Screen();
+  EXPECT_TRUE(run.CursorVisible());
+  run.Keys("'stty -g > stopped' Enter");
+  ASSERT_TRUE(run.WaitFor([&] { return !run.DirFile("stopped").empty(); }));
+  EXPECT_EQ(run.DirFile("stopped"), run.DirFile("before"));
+  run.Keys("fg Enter");
+  ASSERT_TRUE(run.WaitFor([&] { return run.Screen() == shown; })) << run.Screen();
+  EXPECT_FALSE(run.CursorVisible());
+  const pid_t pid = run.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(run.WaitFor([&] { return run.Ended(); })) << run.Screen();
+  EXPECT_EQ(run.SettingsAfter(), run.SettingsBefore());
 }
 
 TEST(TerminalEndToEndTest, CrashSignalRestoresTheTerminal) {
