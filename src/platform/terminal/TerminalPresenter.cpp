@@ -113,7 +113,8 @@ class TerminalPresenter final : public Presenter {
       : in_fd_(in_fd), out_fd_(out_fd), settings_(settings) {}
 
   ~TerminalPresenter() override {
-    if (!finished_) {
+    if (!finished_ && raw_) {
+      SwallowAnswers();
       std::string out = TerminalRenderer::EmergencyRestore(kitty_);
       WriteAll(out_fd_, out);
     }
@@ -222,6 +223,7 @@ class TerminalPresenter final : public Presenter {
   void Finish(Screen& screen) override {
     if (finished_) return;
     finished_ = true;
+    SwallowAnswers();
     std::string out;
     renderer_.Render(screen, out);
     renderer_.AppendRestore(screen, out);
@@ -284,6 +286,12 @@ class TerminalPresenter final : public Presenter {
     if (settings_.graphics == GraphicsChoice::kPixels) page = kitty_ ? PageOutput::kKitty : PageOutput::kSixel;
     else if (settings_.graphics == GraphicsChoice::kAuto) page = kitty_ ? PageOutput::kKitty : (sixel_ ? PageOutput::kSixel : PageOutput::kBlocks);
     renderer_.SetPageOutput(page);
+  }
+
+  // The terminal's answers to the start-up queries must not come after the
+  // end, where the shell would take them for typed text.
+  void SwallowAnswers() {
+    while (querying_ && Clock::now() < query_until_) Wait(query_until_ - Clock::now());
   }
 
   // Gives up waiting for the answers: what came meanwhile is keys.
