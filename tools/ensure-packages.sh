@@ -3,11 +3,11 @@
 # Sourced by ./run, ./test and .ci/run. Quick when everything is there:
 # one dpkg-query call and nothing else.
 qwizard_ensure_packages() {
-    list="$(dirname "$0")/tools/debian-packages.txt"
+    list="tools/debian-packages.txt"  # the callers run from the top of the tree
     wanted=$(grep -v '^[[:space:]]*#' "$list" | grep -v '^[[:space:]]*$')
     missing=""
     for pkg in $wanted; do
-        status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)
+        status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
         case "$status" in
             *"ok installed") ;;
             *) missing="$missing $pkg" ;;

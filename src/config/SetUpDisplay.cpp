@@ -1,15 +1,32 @@
+#include "config/Configuration.h"
 #include "config/DisplaySetup.h"
 #include "control/Program.h"
 
 namespace qw {
 
-// Placeholders until the adapter prompt is built.
-Next AskForAdapter(Program&) { return {StepId::kWaitForAdapterKey}; }
-Next WaitForAdapterKey(Program&) { return {StepId::kSetUpDisplay}; }
-
 Next SetUpDisplay(Program& p) {
-  p.SetDisplayMode(DisplayMode::kText);
-  p.SetWidth(80);
+  // The mode is set before the file is written: a display that cannot be
+  // switched ends the run before the choice is stored, so the next run asks
+  // again.
+  p.location = Location::kSetUpDisplayMode;
+  if (p.adapter_code == 1) {
+    p.SetDisplayMode(DisplayMode::kText);
+    p.SetWidth(80);
+  } else if (p.adapter_code == 2) {
+    p.SetDisplayMode(DisplayMode::kText);
+    p.SetWidth(80);
+    p.SetColor(1, 2);
+  } else if (p.adapter_code == 3) {
+    p.SetDisplayMode(DisplayMode::kGraphics);
+    p.SetWidth(80);
+    p.SetColor(15, 1);
+  } else {
+    // A key that names no adapter: the next one, with nothing shown.
+    return {StepId::kWaitForAdapterKey};
+  }
+  p.location = Location::kSetUpDisplay;
+
+  if (p.save_config_pending == 1) WriteConfiguration(p);
   p.score_table.Clear();
   p.ClearScreen();
   return {StepId::kShowTitleScreen};

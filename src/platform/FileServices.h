@@ -1,22 +1,151 @@
 // File services for the one sequential text file of the program (the
-// configuration file in the program's directory).
+// configuration file) in the program's directory: open for reading, writing
+// or appending, test for the end of the data, read one number item, write one
+// number line, close. Called by the configuration steps in src/config/;
+// EndProgram calls CloseAll.
+//
+// Names are matched without regard to letter case, also where the file
+// system tells case apart: when several names match, the one that comes
+// first in byte order is used (the all-capitals spelling, when it is there,
+// comes first), for reading, writing and appending alike, so they all reach
+// the same file. A file that does not exist yet is created under the name
+// given.
+//
+// Writing and appending never touch the old file until the new content is
+// complete: it goes to a new file in the same directory, is flushed to the
+// disk, and is then renamed over the old name. A crash, a kill or a full
+// disk leaves the old file as it was. A symbolic link under the name is
+// replaced, not followed. Reading takes only what the first item needs and
+// refuses anything that is not a regular file before opening it, so a FIFO
+// or a device never blocks or gets read.
+//
+// Failures are thrown as FileError with the program's error code; the caller
+// gives them the location of its step.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace qw {
 
+// Error codes of the file services (the numbers of the program's ErrorCode).
+inline constexpr int kFileNotFoundCode = 53;
+inline constexpr int kDeviceIoErrorCode = 57;
+inline constexpr int kDiskFullCode = 61;
+inline constexpr int kInputPastEndCode = 62;
+inline constexpr int kPermissionDeniedCode = 70;
+inline constexpr int kPathFileAccessErrorCode = 75;
+inline constexpr int kPathNotFoundCode = 76;
+
+struct FileError {
+  int code;
+};
+
+// The error code of a failed system call, by its errno. `opening_for_input`:
+// a missing name is "file not found" only when a file is being looked for;
+// elsewhere it means the directory went away.
+int FileErrorCodeOf(int errno_value, bool opening_for_input = false);
+
+// The system calls the file services make. Tests replace some of them to make
+// a step fail where a real file system would (a full disk halfway through a
+// write, a file that cannot be read, a read-only directory), since the tests
+// run with privileges that ignore permission bits. Each returns as the POSIX
+// call does (-1 and errno on failure).
+struct FileCalls {
+  std::function<int(const char* path, int flags, mode_t mode)> open;
+  std::function<ssize_t(int fd, void* buffer, std::size_t size)> read;
+  std::function<ssize_t(int fd, const void* buffer, std::size_t size)> write;
+  std::function<int(int fd)> fsync;
+  std::function<int(const char* from, const char* to)> rename;
+
+  // The real calls.
+  static FileCalls System();
+};
+
 class FileServices {
  public:
-  explicit FileServices(std::filesystem::path directory) : directory_(std::move(directory)) {}
+  // The longest item that is read; the rest of a longer one is not looked at.
+  static constexpr std::size_t kMaxItemBytes = 4096;
+  // The most blanks skipped before the first item. A file with more is not
+  // a configuration file: it gets the code of a file that cannot be opened,
+  // rather than being read to its end.
+  static constexpr std::size_t kMaxLeadingBlanks = 1 << 20;
+
+  explicit FileServices(std::filesystem::path directory);
+  ~FileServices();
+  FileServices(const FileServices&) = delete;
+  FileServices& operator=(const FileServices&) = delete;
 
   const std::filesystem::path& directory() const { return directory_; }
 
-  // Closes the file if one is open; nothing happens when none is.
-  void CloseAll() {}
+  // The name of the directory entry that `name` reaches, when there is one.
+  std::optional<std::string> FindName(std::string_view name) const;
+
+  // Opens the file for reading; kFileNotFoundCode when no name matches.
+  void OpenForInput(std::string_view name);
+  // Whether the data has ended: the end of the file, or a character 26.
+  bool AtEnd();
+  // The text of the first item: blanks before it skipped, ended by a blank,
+  // a comma, a line end (CR or LF) or the end of the data.
+  // kInputPastEndCode when the data ends while blanks are skipped.
+  std::string ReadItem();
+
+  // Opens the file for writing: its old content is replaced when the file is
+  // closed.
+  void OpenForOutput(std::string_view name);
+  // Opens the file for appending: what is written goes after its old content.
+  void OpenForAppend(std::string_view name);
+  // Writes `x` as one line: the number print format, a blank, CR LF.
+  void WriteNumberLine(float x);
+
+  // Closes the file. A file open for writing or appending takes its new
+  // content now; if that fails, the old file stays as it was.
+  void Close();
+
+  // Closes the file if one is open; nothing happens when none is. A write
+  // that was not closed in order (an error ended the program) is dropped,
+  // and the old file stays as it was.
+  void CloseAll();
+
+  bool is_open() const { return mode_ != Mode::kClosed; }
+
+  // Tests only: replaces the system calls.
+  FileCalls& calls() { return calls_; }
 
  private:
+  enum class Mode { kClosed, kInput, kOutput };
+
+  std::filesystem::path PathOf(const std::string& name) const;
+  // Starts the new file that will replace `target`.
+  void BeginOutput(const std::string& target);
+  void WriteAll(const char* data, std::size_t size);
+  // Refills the read buffer; false at the end of the file.
+  bool Fill();
+  // The next byte of the file, or -1 at its end.
+  int Peek();
+  void Drop();
+  // Gives up the new file of an output without renaming it.
+  void DiscardOutput();
+
   std::filesystem::path directory_;
+  FileCalls calls_;
+  Mode mode_ = Mode::kClosed;
+  int fd_ = -1;
+  // Output: the new file's name and the name it will replace.
+  std::string temp_name_;
+  std::string target_name_;
+  unsigned temp_serial_ = 0;  // tells apart the new files of one run
+  // Input: a small buffer, so only what the item needs is read.
+  char buffer_[512];
+  std::size_t buffer_pos_ = 0;
+  std::size_t buffer_end_ = 0;
+  bool eof_ = false;
 };
 
 }  // namespace qw

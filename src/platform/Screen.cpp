@@ -233,33 +233,53 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
   // flat however large or open the area is. A pixel is taken once (the
   // visited map), whatever colour it had, so filling with a colour the area
   // already has in places still covers all of it.
-  std::vector<bool> visited(static_cast<std::size_t>(kWidth * kHeight), false);
-  auto open = [&](int x, int y) {
-    const std::size_t i = static_cast<std::size_t>(y * kWidth + x);
-    return !visited[i] && page_[i] != border;
-  };
+  std::vector<std::uint8_t> visited(page_.size(), 0);
+  auto open = [&](std::size_t i) { return visited[i] == 0 && page_[i] != border; };
   std::vector<std::pair<int, int>> seeds{{x0, y0}};
   while (!seeds.empty()) {
     const auto [sx, y] = seeds.back();
     seeds.pop_back();
-    if (!open(sx, y)) continue;
+    const std::size_t line = static_cast<std::size_t>(y * kWidth);
+    if (!open(line + static_cast<std::size_t>(sx))) continue;
     int left = sx;
-    while (left > 0 && open(left - 1, y)) --left;
+    while (left > 0 && open(line + static_cast<std::size_t>(left - 1))) --left;
     int right = sx;
-    while (right < kWidth - 1 && open(right + 1, y)) ++right;
-    for (int x = left; x <= right; ++x) {
-      visited[static_cast<std::size_t>(y * kWidth + x)] = true;
-      SetPixel(x, y, fill);
-    }
+    while (right < kWidth - 1 && open(line + static_cast<std::size_t>(right + 1))) ++right;
+    FillSpan(y, left, right, fill);
+    std::fill(visited.begin() + static_cast<std::ptrdiff_t>(line) + left,
+              visited.begin() + static_cast<std::ptrdiff_t>(line) + right + 1, std::uint8_t{1});
     for (int ny : {y - 1, y + 1}) {
       if (ny < 0 || ny >= kHeight) continue;
+      const std::size_t next = static_cast<std::size_t>(ny * kWidth);
       bool in_run = false;
       for (int x = left; x <= right; ++x) {
-        const bool o = open(x, ny);
+        const bool o = open(next + static_cast<std::size_t>(x));
         if (o && !in_run) seeds.emplace_back(x, ny);
         in_run = o;
       }
     }
+  }
+}
+
+void Screen::FillSpan(int y, int left, int right, int color) {
+  std::uint8_t* line = &page_[static_cast<std::size_t>(y * kWidth)];
+  const int row = y / kCellHeight + 1;
+  for (int x = left; x <= right;) {
+    // One cell at a time: its pixels, then its marks once.
+    const int cell_end = std::min(right, (x / kCellWidth + 1) * kCellWidth - 1);
+    bool changed = false;
+    for (int i = x; i <= cell_end; ++i) {
+      if (line[i] != color) {
+        line[i] = static_cast<std::uint8_t>(color);
+        changed = true;
+      }
+    }
+    if (changed) {
+      const int col = x / kCellWidth + 1;
+      cells_[Index(row, col)].printed = false;
+      MarkCell(row, col);
+    }
+    x = cell_end + 1;
   }
 }
 

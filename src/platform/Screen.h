@@ -115,6 +115,7 @@ class Screen {
   void ZoneEnd();
   void ScrollUp();
   void SetPixel(int x, int y, int color);
+  void FillSpan(int y, int left, int right, int color);
   void Plot(int x1, int y1, int x2, int y2);
   void MarkCell(int row, int col) { changes_.cells.set(Index(row, col)); }
   void MarkAll() { changes_.full = true; }

@@ -12,12 +12,7 @@ namespace qw {
 namespace {
 
 using test::RowText;
-
-std::string Trimmed(const Screen& s, int row) {
-  std::string t = RowText(s, row);
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
+using test::TrimmedRow;
 
 TEST(ScreenPrinting, FullRowThenLineEndAdvancesOneRow) {
   Screen s;
@@ -52,11 +47,11 @@ TEST(ScreenPrinting, LineEndOnRow24ScrollsRows1To24Only) {
   s.SetColor(7, 3);
   s.Locate(24, 1);
   s.PrintText("last", Ending::kLine);
-  EXPECT_EQ(Trimmed(s, 1), "second");
-  EXPECT_EQ(Trimmed(s, 23), "last");
-  EXPECT_EQ(Trimmed(s, 24), "");
+  EXPECT_EQ(TrimmedRow(s, 1), "second");
+  EXPECT_EQ(TrimmedRow(s, 23), "last");
+  EXPECT_EQ(TrimmedRow(s, 24), "");
   EXPECT_EQ(s.cell(24, 40).bg, 3);  // the new row in the background colour
-  EXPECT_EQ(Trimmed(s, 25), "bottom");
+  EXPECT_EQ(TrimmedRow(s, 25), "bottom");
   EXPECT_EQ(s.cursor_row(), 24);
   EXPECT_EQ(s.cursor_col(), 1);
 }
@@ -67,9 +62,9 @@ TEST(ScreenPrinting, LineEndOnRow25ScrollsRows1To24AndGoesToRow24) {
   s.PrintText("row24", Ending::kNone);
   s.Locate(25, 1);
   s.PrintText("row25", Ending::kLine);
-  EXPECT_EQ(Trimmed(s, 23), "row24");
-  EXPECT_EQ(Trimmed(s, 24), "");
-  EXPECT_EQ(Trimmed(s, 25), "row25");
+  EXPECT_EQ(TrimmedRow(s, 23), "row24");
+  EXPECT_EQ(TrimmedRow(s, 24), "");
+  EXPECT_EQ(TrimmedRow(s, 25), "row25");
   EXPECT_EQ(s.cursor_row(), 24);
 }
 
@@ -153,7 +148,7 @@ TEST(ScreenPrinting, TabToPrintsBlanksInTheCurrentColours) {
   s.SetColor(1, 2);
   s.Locate(2, 3);
   s.TabTo(6);
-  EXPECT_EQ(Trimmed(s, 2), "xx   xxxxx");
+  EXPECT_EQ(TrimmedRow(s, 2), "xx   xxxxx");
   EXPECT_EQ(s.cell(2, 4).bg, 2);
   EXPECT_EQ(s.cell(2, 6).bg, 0);
 }
@@ -303,9 +298,9 @@ TEST(ScreenMode, ChangingModeClearsAndKeepingItDoesNot) {
   s.Locate(5, 5);
   s.PrintText("kept", Ending::kNone);
   s.SetDisplayMode(DisplayMode::kText);
-  EXPECT_EQ(Trimmed(s, 5), "    kept");
+  EXPECT_EQ(TrimmedRow(s, 5), "    kept");
   s.SetDisplayMode(DisplayMode::kGraphics);
-  EXPECT_EQ(Trimmed(s, 5), "");
+  EXPECT_EQ(TrimmedRow(s, 5), "");
   EXPECT_EQ(s.cursor_row(), 1);
   s.SetDisplayMode(DisplayMode::kText);
   EXPECT_EQ(s.foreground(), 7);

@@ -40,6 +40,12 @@ std::string RowText(const Screen& screen, int row) {
   return all.substr(start, all.find('\n', start) - start);
 }
 
+std::string TrimmedRow(const Screen& screen, int row) {
+  std::string text = RowText(screen, row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 std::string ScreenText(const Screen& screen) { return SnapshotText(screen); }
 
 Harness::Harness(std::string_view script, double seed_seconds) : clock(seed_seconds) {

@@ -37,6 +37,9 @@ std::vector<ScriptKey> Keys(std::string_view script);
 // The text of one row (UTF-8, 80 characters), as in a snapshot.
 std::string RowText(const Screen& screen, int row);
 
+// The same without its trailing blanks.
+std::string TrimmedRow(const Screen& screen, int row);
+
 // The whole screen as snapshot text.
 std::string ScreenText(const Screen& screen);
 

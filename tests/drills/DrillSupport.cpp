@@ -1,0 +1,69 @@
+#include "drills/DrillSupport.h"
+
+#include <cmath>
+
+#include "platform/headless/Snapshot.h"
+
+namespace qw::test {
+
+Drawn DrawFor(RandomSequence& r, int operation) {
+  auto draw = [&](double range) { return static_cast<long>(std::floor(static_cast<double>(r.NextFraction()) * range)); };
+  Drawn d;
+  switch (operation) {
+    case 1:
+      d.a = draw(80) + 10;
+      d.b = draw(80) + 10;
+      d.expected = d.a + d.b;
+      break;
+    case 2:
+      d.a = draw(200) + 100;
+      d.b = draw(99) + 1;
+      d.expected = d.a - d.b;
+      break;
+    case 3:
+      d.a = draw(70) + 10;
+      d.b = draw(70) + 2;
+      d.expected = d.a * d.b;
+      break;
+    default: {
+      d.b = draw(20) + 1;
+      const long q = draw(21) + 10;
+      d.a = d.b * q;
+      d.expected = q;
+      break;
+    }
+  }
+  return d;
+}
+
+std::string RowKeys(long value, int most_digits) {
+  std::string digits = std::to_string(value);
+  std::string keys(digits.rbegin(), digits.rend());
+  if (static_cast<int>(digits.size()) < most_digits) keys += "{Enter}";
+  return keys;
+}
+
+std::string RightKeys(int operation, const Drawn& d) {
+  if (operation == 4) return std::to_string(d.expected) + "{Enter}";
+  if (operation == 3 && d.b >= 10) {
+    const long ones = (d.b % 10) * d.a;
+    const long tens = (d.b / 10) * d.a;  // typed without its trailing zero
+    return RowKeys(ones, 3) + RowKeys(tens, 3) + RowKeys(d.expected, 4);
+  }
+  return RowKeys(d.expected, 3);
+}
+
+std::string WrongKeys(int operation, const Drawn& d) {
+  if (operation == 4) return "0{Enter}";
+  if (operation == 3 && d.b >= 10) return "{Enter}{Enter}{Enter}";
+  return "{Enter}";
+}
+
+std::string RowFrom(const std::string& snapshot, int row, int col) {
+  std::size_t start = 0;
+  for (int r = 1; r < row; ++r) start = snapshot.find('\n', start) + 1;
+  const std::size_t end = snapshot.find('\n', start);
+  return snapshot.substr(start + static_cast<std::size_t>(col - 1), end - start - static_cast<std::size_t>(col - 1));
+}
+
+}  // namespace qw::test
