@@ -1,0 +1,208 @@
+// Benchmarks of the terminal presenter: the bytes a typed digit costs, the
+// time from a key's arrival to its echo on the terminal, and the renderer's
+// frames. Start-up time and CPU use while waiting are measured on real runs
+// by bench/TerminalBench.py.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Screen.h"
+#include "platform/terminal/TerminalPresenter.h"
+#include "platform/terminal/TerminalRenderer.h"
+
+namespace {
+
+// Line input: each digit echoed with the cursor shown after it.
+void BM_TerminalLineInputDigitBytes(benchmark::State& state) {
+  qw::Screen screen;
+  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor);
+  std::string frame;
+  std::size_t bytes = 0, digits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    screen.ClearScreen();
+    screen.Locate(12, 1);
+    screen.PrintText(" HOW MANY PROBLEMS DO YOU WANT TO DO? ", qw::Ending::kNone);
+    screen.SetCursorVisible(true);
+    frame.clear();
+    renderer.Render(screen, frame);
+    state.ResumeTiming();
+    for (char d : std::string("1234567890")) {
+      screen.PrintText(std::string(1, d), qw::Ending::kNone);
+      frame.clear();
+      renderer.Render(screen, frame);
+      bytes += frame.size();
+      ++digits;
+    }
+  }
+  state.counters["bytes_per_digit"] = static_cast<double>(bytes) / static_cast<double>(digits);
+}
+BENCHMARK(BM_TerminalLineInputDigitBytes);
+
+// Column answers: digits placed right to left, cursor hidden.
+void BM_TerminalColumnDigitBytes(benchmark::State& state) {
+  qw::Screen screen;
+  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor);
+  std::string frame;
+  std::size_t bytes = 0, digits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    screen.ClearScreen();
+    frame.clear();
+    renderer.Render(screen, frame);
+    state.ResumeTiming();
+    for (int col = 44; col > 41; --col) {
+      screen.Locate(14, col);
+      screen.PrintText("7", qw::Ending::kNone);
+      frame.clear();
+      renderer.Render(screen, frame);
+      bytes += frame.size();
+      ++digits;
+    }
+  }
+  state.counters["bytes_per_digit"] = static_cast<double>(bytes) / static_cast<double>(digits);
+}
+BENCHMARK(BM_TerminalColumnDigitBytes);
+
+void BM_TerminalFullRepaintText(benchmark::State& state) {
+  qw::Screen screen;
+  for (int r = 1; r <= 25; ++r) {
+    screen.SetColor(r % 16, r % 8);
+    screen.Locate(r, 1);
+    screen.PrintText(std::string(r == 25 ? 79 : 80, static_cast<char>('A' + r)), qw::Ending::kNone);
+  }
+  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor);
+  std::string frame;
+  for (auto _ : state) {
+    renderer.Invalidate();
+    frame.clear();
+    renderer.Render(screen, frame);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["bytes"] = static_cast<double>(frame.size());
+}
+BENCHMARK(BM_TerminalFullRepaintText)->Unit(benchmark::kMicrosecond);
+
+qw::Screen FramedPage() {
+  qw::Screen s;
+  s.SetDisplayMode(qw::DisplayMode::kGraphics);
+  s.SetColor(15, 0);
+  s.DrawLine(20, 10, 619, 339, qw::LineKind::kBox);
+  s.DrawLine(100, 50, 540, 120, qw::LineKind::kBox);
+  s.PaintRegion(300, 80, 1, 15);
+  s.DrawLine(100, 160, 540, 300, qw::LineKind::kBox);
+  s.PaintRegion(300, 200, 4, 15);
+  return s;
+}
+
+void BM_TerminalPageAsBlocks(benchmark::State& state) {
+  qw::Screen screen = FramedPage();
+  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor, qw::PageOutput::kBlocks);
+  std::string frame;
+  for (auto _ : state) {
+    renderer.Invalidate();
+    frame.clear();
+    renderer.Render(screen, frame);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["bytes"] = static_cast<double>(frame.size());
+}
+BENCHMARK(BM_TerminalPageAsBlocks)->Unit(benchmark::kMicrosecond);
+
+void BM_TerminalPageAsSixel(benchmark::State& state) {
+  qw::Screen screen = FramedPage();
+  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor, qw::PageOutput::kSixel);
+  std::string frame;
+  for (auto _ : state) {
+    renderer.Invalidate();
+    frame.clear();
+    renderer.Render(screen, frame);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["bytes"] = static_cast<double>(frame.size());
+}
+BENCHMARK(BM_TerminalPageAsSixel)->Unit(benchmark::kMillisecond);
+
+// A key written to the terminal until its echo comes back, through the
+// presenter on a pty: poll wakes, the key is taken and printed, the frame
+// is written. Reports the median and the 99th percentile in microseconds.
+void BM_TerminalKeyToEcho(benchmark::State& state) {
+  int master = -1, slave = -1;
+  struct winsize ws {};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+    state.SkipWithError("no pty");
+    return;
+  }
+  std::string error;
+  qw::PresenterSettings settings;
+  settings.graphics = qw::GraphicsChoice::kBlocks;
+  auto presenter = qw::MakeTerminalPresenterOn(slave, slave, settings, error);
+  if (!presenter) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  // The program's side: echo every key, as line input does, until 'q'.
+  std::thread program([&] {
+    qw::Screen screen;
+    screen.Locate(10, 1);
+    screen.PrintText("? ", qw::Ending::kNone);
+    screen.SetCursorVisible(true);
+    for (;;) {
+      auto key = presenter->TakeKey(screen);
+      if (!key) {
+        presenter->WaitForKey(screen);
+        continue;
+      }
+      if (*key == "q") break;
+      screen.PrintText(*key, qw::Ending::kNone);
+      if (screen.cursor_col() > 70) screen.Locate(10, 3);
+    }
+    presenter->Finish(screen);
+  });
+  auto drain = [&](int timeout_ms) {
+    char buffer[65536];
+    pollfd p{master, POLLIN, 0};
+    std::size_t total = 0;
+    while (poll(&p, 1, timeout_ms) > 0) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      total += static_cast<std::size_t>(n);
+      timeout_ms = 0;
+    }
+    return total;
+  };
+  drain(200);  // the first frame
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (write(master, "7", 1) != 1) break;
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 1000);
+    const auto t1 = std::chrono::steady_clock::now();
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    drain(0);
+  }
+  [[maybe_unused]] const ssize_t n = write(master, "q", 1);
+  program.join();
+  presenter.reset();
+  drain(50);
+  close(slave);
+  close(master);
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+BENCHMARK(BM_TerminalKeyToEcho)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
