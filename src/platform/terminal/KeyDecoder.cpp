@@ -128,10 +128,58 @@ KeyDecoder::~KeyDecoder() {
   if (tk_) termkey_destroy(tk_);
 }
 
+std::optional<char> KeyDecoder::Guarded(Guard& g, unsigned char b) {
+  if (g.continuations > 0) {
+    if (b >= 0x80 && b < 0xc0) {
+      --g.continuations;
+      return static_cast<char>(b);
+    }
+    g.continuations = 0;  // a broken character ends here; `b` starts anew
+  }
+  switch (g.scan) {
+    case GuardState::kGround:
+    case GuardState::kEscape:
+      if (b == 0x1b) {
+        g.scan = GuardState::kEscape;
+      } else if ((g.scan == GuardState::kEscape && b == '[') || (g.scan == GuardState::kGround && b == 0x9b)) {
+        g.scan = GuardState::kSequence;
+        g.intermediate = false;
+      } else {
+        g.scan = GuardState::kGround;
+        // The library's lengths of a UTF-8 character by its first byte.
+        if (b >= 0xc0 && b < 0xe0) g.continuations = 1;
+        else if (b >= 0xe0 && b < 0xf0) g.continuations = 2;
+        else if (b >= 0xf0 && b < 0xf8) g.continuations = 3;
+        else if (b >= 0xf8 && b < 0xfc) g.continuations = 4;
+        else if (b >= 0xfc && b < 0xfe) g.continuations = 5;
+      }
+      return static_cast<char>(b);
+    case GuardState::kSequence:
+      if (b >= 0x40 && b < 0x80) {  // the final byte
+        g.scan = GuardState::kGround;
+        // 'x' ends the sequence as one no key has.
+        return g.intermediate ? 'x' : static_cast<char>(b);
+      }
+      if (b >= 0x20 && b < 0x30) {
+        g.intermediate = true;
+        return std::nullopt;
+      }
+      return static_cast<char>(b);
+  }
+  return static_cast<char>(b);
+}
+
 std::size_t KeyDecoder::Push(std::string_view bytes) {
   if (!tk_ || bytes.empty()) return 0;
-  const std::size_t taken = termkey_push_bytes(tk_, bytes.data(), bytes.size());
-  return taken == static_cast<std::size_t>(-1) ? 0 : taken;
+  std::size_t taken = 0;
+  for (const char c : bytes) {
+    Guard next = guard_;
+    const std::optional<char> b = Guarded(next, static_cast<unsigned char>(c));
+    if (b && termkey_push_bytes(tk_, &*b, 1) != 1) break;  // the buffer is full
+    guard_ = next;
+    ++taken;
+  }
+  return taken;
 }
 
 std::optional<DecodedKey> KeyDecoder::Next() {
@@ -164,6 +212,8 @@ std::optional<DecodedKey> KeyDecoder::Next() {
 
 std::optional<DecodedKey> KeyDecoder::Force() {
   waiting_ = false;
+  // What was waiting is taken as it stands: the bytes after it start anew.
+  guard_ = Guard{};
   if (!tk_) return std::nullopt;
   TermKeyKey k;
   if (termkey_getkey_force(tk_, &k) != TERMKEY_RES_KEY) return std::nullopt;

@@ -48,7 +48,21 @@ class KeyDecoder {
   std::optional<DecodedKey> Force();
 
  private:
+  // Where the bytes pushed so far stand, as far as the guard in Push needs:
+  // libtermkey reads out of bounds on a control sequence with an
+  // intermediate byte and a cursor-key final ("ESC [ ! B"), so such a
+  // sequence is made one that gives no key before it reaches the library.
+  enum class GuardState { kGround, kEscape, kSequence };
+  struct Guard {
+    GuardState scan = GuardState::kGround;
+    bool intermediate = false;   // the sequence so far held one (dropped)
+    int continuations = 0;       // bytes still due in a UTF-8 character
+  };
+  // The byte to push for `b` (none: drop it), and the guard after it.
+  static std::optional<char> Guarded(Guard& guard, unsigned char b);
+
   TermKey* tk_;
+  Guard guard_;
   bool waiting_ = false;
   std::optional<DecodedKey> held_;  // the character after an Alt's Esc
 };
