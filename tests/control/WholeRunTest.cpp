@@ -13,39 +13,17 @@
 #include <sstream>
 #include <string>
 
-#include "drills/DrillSupport.h"
-#include "platform/Numbers.h"
-#include "platform/Random.h"
+#include "control/WholeRunKeys.h"
 #include "support/Harness.h"
 
 namespace qw {
 namespace {
-
-constexpr double kSeedTime = 30000;
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// The keys of the whole run for the adapter key `adapter`.
-std::string RunKeys(char adapter) {
-  RandomSequence r;
-  r.Seed(ToSingle(kSeedTime));
-  const test::Drawn add1 = test::DrawFor(r, 1);
-  const test::Drawn add2 = test::DrawFor(r, 1);
-  const test::Drawn div = test::DrawFor(r, 4);
-  const test::Drawn mul = test::DrawFor(r, 3);
-  std::string keys(1, adapter);
-  keys += "y{Enter}" "x{Enter}";                                  // instructions, then the menu
-  keys += "1" "2{Enter}" + test::RightKeys(1, add1);              // addition: right at once
-  keys += test::WrongKeys(1, add2) + test::WrongKeys(1, add2) + test::WrongKeys(1, add2);
-  keys += "y{Enter}" "4" "1{Enter}" + test::WrongKeys(4, div) + test::RightKeys(4, div);
-  keys += "y{Enter}" "3" "1{Enter}" + test::RightKeys(3, mul);
-  keys += "n{Enter}" "{F1}{Enter}";                               // results, then the closing screen
-  return keys;
 }
 
 struct Flavour {
@@ -59,7 +37,7 @@ TEST(WholeRun, EveryFlavourFromAMissingFileToTheEnd) {
   for (const Flavour& f : flavours) {
     SCOPED_TRACE(f.name);
     test::TempDir dir;
-    std::ofstream(dir.path() / "keys.txt") << RunKeys(f.key);
+    std::ofstream(dir.path() / "keys.txt") << test::RunKeys(f.key);
     const std::string command = "cd '" + dir.path().string() + "' && '" QWIZARD_BINARY
                                 "' --display=headless --keys=keys.txt --snapshots=shots --pause-scale=0 "
                                 "--seed-time=30000 </dev/null >/dev/null 2>stderr.txt";
