@@ -141,7 +141,7 @@ std::optional<char> KeyDecoder::Guarded(Guard& g, unsigned char b) {
     case GuardState::kEscape:
       if (b == 0x1b) {
         g.scan = GuardState::kEscape;
-      } else if ((g.scan == GuardState::kEscape && b == '[') || (g.scan == GuardState::kGround && b == 0x9b)) {
+      } else if ((g.scan == GuardState::kEscape && b == '[') || b == 0x9b) {  // after Esc too: Alt with it
         g.scan = GuardState::kSequence;
         g.intermediate = false;
       } else {

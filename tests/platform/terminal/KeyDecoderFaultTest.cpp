@@ -47,6 +47,7 @@ TEST(KeyDecoderFaultTest, SequencesWithIntermediateBytesGiveNoKey) {
       {"every cursor final", "\x1b[/A\x1b[$B\x1b[#C\x1b[(D\x1b[)E\x1b[*F\x1b[+H\x1b[,P\x1b[-Q\x1b[.R\x1b[\"S\x1b['Zz", {"z"}},
       {"eight-bit CSI", "\x9b!B2", {"2"}},
       {"after an Alt prefix", "\x1b\x1b[ A3", {"3"}},
+      {"eight-bit CSI after an Alt prefix", "\x1b\x9b!\xd1" "B6", {"6"}},
       {"intermediate after the parameters", "\x1b[1;5!B4", {"4"}},
       {"the keys without intermediates still come", "\x1b[A\x1b[1;5B\x9b" "C", {Ext(72), Ext(145), Ext(77)}},
       {"0x9b inside a UTF-8 character is no sequence", "\xe2\x9b\x81 A", {" ", "A"}},
