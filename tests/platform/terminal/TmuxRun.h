@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "support/Harness.h"
 
@@ -148,6 +151,86 @@ inline void DriveToTheEnd(const TmuxRun& run) {
     else run.Keys("Enter");
     run.WaitFor([&] { return run.Ended() || run.Screen() != s; });
   }
+}
+
+// The send-keys arguments of a key script (KeyScript.h): one per key, a
+// character typed literally, a named key by its tmux name.
+inline std::vector<std::string> TmuxKeys(std::string_view script) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    if (script[i] == '{' && i + 1 < script.size() && script[i + 1] != '{') {
+      const std::size_t end = script.find('}', i);
+      keys.emplace_back(script.substr(i + 1, end - i - 1));
+      i = end;
+    } else {
+      if (script[i] == '{') ++i;  // {{ is a brace
+      keys.push_back("-l " + Quote(std::string(1, script[i])));
+    }
+  }
+  return keys;
+}
+
+// A screen's text as compared: the first `rows` lines, each without its
+// trailing blanks.
+inline std::string ScreenRows(const std::string& text, int rows = 25) {
+  std::string out;
+  std::istringstream in(text);
+  std::string line;
+  for (int r = 0; r < rows; ++r) {
+    if (!std::getline(in, line)) line.clear();
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + "\n";
+  }
+  return out;
+}
+
+// Whether the cells at the first `marker` of a capture-pane -e text are
+// shown with the terminal's own colours and no attributes: the escape
+// sequences before it are followed from the start.
+inline bool PlainAt(const std::string& captured, const std::string& marker) {
+  const std::size_t at = captured.find(marker);
+  if (at == std::string::npos) return false;
+  bool fg = false, bg = false;
+  std::set<int> attributes;
+  for (std::size_t i = captured.find("\x1b[", 0); i < at; i = captured.find("\x1b[", i + 1)) {
+    const std::size_t end = captured.find_first_not_of("0123456789;:", i + 2);
+    if (end == std::string::npos || end >= at || captured[end] != 'm') continue;
+    std::vector<int> params;
+    std::string number;
+    for (std::size_t j = i + 2; j <= end; ++j) {
+      if (captured[j] >= '0' && captured[j] <= '9') {
+        number += captured[j];
+      } else {
+        params.push_back(number.empty() ? 0 : std::stoi(number));
+        number.clear();
+      }
+    }
+    for (std::size_t k = 0; k < params.size(); ++k) {
+      const int p = params[k];
+      if (p == 0) {
+        fg = bg = false;
+        attributes.clear();
+      } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
+        fg = true;
+      } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) {
+        bg = true;
+      } else if (p == 38 || p == 48) {
+        (p == 38 ? fg : bg) = true;
+        k = params.size();  // the colour's numbers follow
+      } else if (p == 39) {
+        fg = false;
+      } else if (p == 49) {
+        bg = false;
+      } else if (p >= 1 && p <= 9) {
+        attributes.insert(p);
+      } else if (p >= 21 && p <= 29) {
+        attributes.erase(p - 20);
+        if (p == 22) attributes.erase(1);
+        if (p == 25) attributes.erase(6);
+      }
+    }
+  }
+  return !fg && !bg && attributes.empty();
 }
 
 }  // namespace qw
