@@ -60,6 +60,8 @@ struct TmuxOptions {
   // Shell commands run after the program and the settings are saved (in its
   // directory, before the status file appears).
   std::string after;
+  // Put before the program on its command line (env settings, say).
+  std::string prefix;
 };
 
 class TmuxRun {
@@ -67,12 +69,12 @@ class TmuxRun {
   // Starts the program with `args` in a pane, the terminal settings saved
   // before and after it and its exit status kept in files.
   explicit TmuxRun(const std::string& args, bool interactive = false)
-      : TmuxRun(args, TmuxOptions{interactive, 100, 30, ""}) {}
+      : TmuxRun(args, TmuxOptions{interactive, 100, 30, "", ""}) {}
   TmuxRun(const std::string& args, const TmuxOptions& options) {
     static int counter = 0;
     socket_ = "qwizard-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     const std::string dir = dir_.path().string();
-    std::string script = "cd " + Quote(dir) + " && stty -g > before && " + Quote(QWIZARD_BINARY) + " " + args +
+    std::string script = "cd " + Quote(dir) + " && stty -g > before && " + options.prefix + Quote(QWIZARD_BINARY) + " " + args +
                          "; echo $? > status.tmp; stty -g > after; ";
     if (!options.after.empty()) script += options.after + "; ";
     script += "mv status.tmp status";
