@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <fstream>
 #include <random>
 #include <set>
@@ -88,6 +89,8 @@ struct FaultFlavour {
   char adapter;
   const char* args;
 };
+
+void PrintTo(const FaultFlavour& f, std::ostream* os) { *os << f.name; }
 
 class SignalsTest : public ::testing::TestWithParam<FaultFlavour> {};
 
