@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -66,9 +65,9 @@ std::vector<Point> HeadlessPoints(const std::string& script) {
 // The colour codes in a capture-pane -e text.
 std::set<std::string> ColourCodes(const std::string& captured) {
   std::set<std::string> codes;
-  const std::regex sgr("\x1b\\[([0-9;]*)m");
-  for (auto it = std::sregex_iterator(captured.begin(), captured.end(), sgr); it != std::sregex_iterator(); ++it) {
-    codes.insert((*it)[1]);
+  for (std::size_t i = captured.find("\x1b["); i != std::string::npos; i = captured.find("\x1b[", i + 1)) {
+    const std::size_t end = captured.find_first_not_of("0123456789;", i + 2);
+    if (end != std::string::npos && captured[end] == 'm') codes.insert(captured.substr(i + 2, end - i - 2));
   }
   return codes;
 }
