@@ -10,7 +10,7 @@ deb=$(ls "$build"/qwizard_*.deb | head -n 1)
 echo "package: $deb"
 dpkg-deb --info "$deb" | grep -E 'Package|Version|Depends'
 dpkg -i "$deb" >/dev/null
-for f in /usr/bin/qwizard /usr/share/man/man6/qwizard.6 /usr/share/applications/qwizard.desktop \
+for f in /usr/bin/qwizard /usr/lib/qwizard/qwizard-window.so /usr/share/man/man6/qwizard.6 /usr/share/applications/qwizard.desktop \
          /usr/share/doc/qwizard/README.md /usr/share/doc/qwizard/Terminus-OFL.txt; do
     [ -e "$f" ] || { echo "missing after install: $f"; exit 1; }
 done
