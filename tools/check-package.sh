@@ -15,6 +15,13 @@ for f in /usr/bin/qwizard /usr/lib/qwizard/qwizard-window.so /usr/share/man/man6
     [ -e "$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 /usr/bin/qwizard --version
+# The installed program finds its window module (with no display it can only
+# say so, from inside the module).
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/qwizard --display=window </dev/null 2>&1 || true)
+case "$said" in
+    *"no graphical display"*) ;;
+    *) echo "the installed program cannot load its window module: $said"; exit 1 ;;
+esac
 man -l /usr/share/man/man6/qwizard.6 >/dev/null 2>&1 || true
 dpkg -r qwizard >/dev/null
 [ ! -e /usr/bin/qwizard ] || { echo "left behind after removal: /usr/bin/qwizard"; exit 1; }
