@@ -1,6 +1,7 @@
 #include "config/Configuration.h"
 #include "config/DisplaySetup.h"
 #include "control/Program.h"
+#include "platform/Colors.h"
 
 namespace qw {
 
@@ -15,11 +16,11 @@ Next SetUpDisplay(Program& p) {
   } else if (p.adapter_code == 2) {
     p.SetDisplayMode(DisplayMode::kText);
     p.SetWidth(80);
-    p.SetColor(1, 2);
+    p.SetColor(colors::kBlue, colors::kGreen);
   } else if (p.adapter_code == 3) {
     p.SetDisplayMode(DisplayMode::kGraphics);
     p.SetWidth(80);
-    p.SetColor(15, 1);
+    p.SetColor(colors::kBrightWhite, colors::kBlue);
   } else {
     // A key that names no adapter: the next one, with nothing shown.
     return {StepId::kWaitForAdapterKey};

@@ -1,5 +1,6 @@
 #include "control/Program.h"
 #include "drills/MainMenu.h"
+#include "platform/Colors.h"
 #include "platform/Keys.h"
 #include "platform/Numbers.h"
 
@@ -17,7 +18,7 @@ Next DrawMenuFrame(Program& p) {
   // band turns brown and the heading keeps the background.
   p.DrawLine(193, 63, 400, 88, LineKind::kBox);
   p.DrawLine(183, 53, 410, 98, LineKind::kBox);
-  p.PaintRegion(184, 54, 6, 15);
+  p.PaintRegion(184, 54, colors::kBrown, colors::kBrightWhite);
   return DrawMainMenu(p);
 }
 

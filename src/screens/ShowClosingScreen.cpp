@@ -1,6 +1,7 @@
 #include <string>
 
 #include "control/Program.h"
+#include "platform/Colors.h"
 #include "screens/ClosingScreen.h"
 #include "screens/DoubleLineFrame.h"
 #include "screens/NoticeLine.h"
@@ -14,7 +15,7 @@ namespace {
 void DrawClosingGraphicsFrame(Program& p) {
   p.DrawLine(193, 160, 440, 202, LineKind::kBox);
   p.DrawLine(183, 150, 450, 212, LineKind::kBox);
-  p.PaintRegion(184, 151, 6, 15);
+  p.PaintRegion(184, 151, colors::kBrown, colors::kBrightWhite);
 }
 
 }  // namespace

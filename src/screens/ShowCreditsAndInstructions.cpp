@@ -1,6 +1,7 @@
 #include <string>
 
 #include "control/Program.h"
+#include "platform/Colors.h"
 #include "results/ResultsTable.h"
 #include "screens/CreditTexts.h"
 #include "screens/Credits.h"
@@ -17,9 +18,7 @@ constexpr int kFrameBottomRow = 12;
 constexpr int kFrameLeftCol = 10;
 constexpr int kFrameRightCol = 70;
 
-constexpr int kWhite = 15;
-constexpr int kDarkGrey = 8;
-constexpr int kBrown = 6;
+using namespace colors;
 
 constexpr int kCreditsCounts = 6300;
 
@@ -29,9 +28,9 @@ void DrawGraphicsFrame(Program& p) {
   p.DrawLine(83, 63, 552, 173, LineKind::kBox);  // inner
   p.DrawLine(65, 43, 572, 197, LineKind::kBox);  // outer
   // Just left of the outer rectangle's left edge: everything outside it.
-  p.PaintRegion(64, 44, kDarkGrey, kWhite);
+  p.PaintRegion(64, 44, kDarkGrey, kBrightWhite);
   // Just inside the outer edge: the band between the two rectangles.
-  p.PaintRegion(66, 44, kBrown, kWhite);
+  p.PaintRegion(66, 44, kBrown, kBrightWhite);
 }
 
 void PrintAt(Program& p, int row, int col, std::string_view text) {

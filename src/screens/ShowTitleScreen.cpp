@@ -1,6 +1,7 @@
 #include <string>
 
 #include "control/Program.h"
+#include "platform/Colors.h"
 #include "screens/DoubleLineFrame.h"
 #include "screens/NoticeLine.h"
 #include "screens/TitleScreen.h"
@@ -8,19 +9,11 @@
 namespace qw {
 namespace {
 
+using namespace colors;
+
 // Each hold of the title is one Pause of this many counts; there are two.
 constexpr int kTitleHoldCounts = 3500;
 
-// The colours of the intro.
-constexpr int kWhite = 15;
-constexpr int kGreen = 2;
-constexpr int kLightBlue = 9;
-constexpr int kDarkGrey = 8;
-constexpr int kLightGreen = 10;
-constexpr int kYellow = 14;
-constexpr int kRed = 4;
-constexpr int kLightMagenta = 13;
-constexpr int kLightCyan = 11;
 
 struct BannerItem {
   const char* text;
@@ -58,9 +51,9 @@ void DrawGraphicsIntro(Program& p) {
   p.DrawLine(479, 75, 464, 75);
   // Each fill starts inside its band; the inner rectangle keeps the
   // background for the texts.
-  p.PaintRegion(161, 61, kGreen, kWhite);
-  p.PaintRegion(171, 71, kLightBlue, kWhite);
-  p.PaintRegion(176, 181, kDarkGrey, kWhite);
+  p.PaintRegion(161, 61, kGreen, kBrightWhite);
+  p.PaintRegion(171, 71, kLightBlue, kBrightWhite);
+  p.PaintRegion(176, 181, kDarkGrey, kBrightWhite);
 
   p.Locate(7, 26);
   const std::size_t items = sizeof kBanner / sizeof kBanner[0];
@@ -68,7 +61,7 @@ void DrawGraphicsIntro(Program& p) {
     p.SetColor(kBanner[i].color);
     p.PrintText(kBanner[i].text, i + 1 == items ? Ending::kLine : Ending::kNone);
   }
-  p.SetColor(kWhite);
+  p.SetColor(kBrightWhite);
   p.Locate(9, 30);
   p.PrintText("Q U I Z  W I Z A R D", Ending::kLine);
   p.SetColor(kLightCyan);
@@ -76,7 +69,7 @@ void DrawGraphicsIntro(Program& p) {
   p.PrintText(kNoticeLine, Ending::kLine);
   // Every later line, outline and text of this flavour is drawn in 15, and
   // every later fill stops at 15.
-  p.SetColor(kWhite);
+  p.SetColor(kBrightWhite);
 }
 
 Next ShowTitleScreen(Program& p) {

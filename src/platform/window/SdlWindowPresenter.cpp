@@ -1,6 +1,9 @@
 #include "platform/window/SdlWindowPresenter.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -23,6 +26,35 @@ std::uint32_t Argb(std::uint8_t colour) {
   return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
 }
 
+// The signals that end or break a run: SIGTERM and SIGHUP end it in order
+// with 128 + the signal's number, as in the terminal; SIGINT from outside is
+// the break key. The handler only records the signal and passes it on to
+// SDL's own handler, whose SDL_QUIT wakes the event wait.
+volatile std::sig_atomic_t g_signal = 0;
+struct sigaction g_sdl_handler;  // SDL's SIGTERM handler (it has none for SIGHUP)
+struct sigaction g_before[3];
+constexpr int kSignals[3] = {SIGTERM, SIGHUP, SIGINT};
+
+void OnSignal(int signo) {
+  g_signal = signo;
+  if (g_sdl_handler.sa_handler != SIG_DFL && g_sdl_handler.sa_handler != SIG_IGN &&
+      g_sdl_handler.sa_handler != nullptr)
+    g_sdl_handler.sa_handler(SIGTERM);
+}
+
+void CatchSignals() {
+  g_signal = 0;
+  sigaction(SIGTERM, nullptr, &g_sdl_handler);
+  struct sigaction ours {};
+  ours.sa_handler = OnSignal;
+  sigemptyset(&ours.sa_mask);
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &ours, &g_before[i]);
+}
+
+void ReleaseSignals() {
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_before[i], nullptr);
+}
+
 }  // namespace
 
 SdlWindowPresenter::SdlWindowPresenter(Options options) : options_(std::move(options)) {}
@@ -42,8 +74,6 @@ bool SdlWindowPresenter::Create(std::string& error) {
     error = "cannot open a window: no graphical display (DISPLAY and WAYLAND_DISPLAY are not set)";
     return false;
   }
-  // SDL's own handlers of SIGINT and SIGTERM stay: they arrive as SDL_QUIT,
-  // and the run ends in order as when the window is closed.
   // With X alone, SDL need not try Wayland (whose library complains on
   // stderr when it finds no compositor).
   const bool x_only = !driver_chosen && std::getenv("WAYLAND_DISPLAY") == nullptr;
@@ -56,6 +86,7 @@ bool SdlWindowPresenter::Create(std::string& error) {
     return false;
   }
   sdl_started_ = true;
+  CatchSignals();
   // SDL falls back on drivers that show nothing; only a test asks for them.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (!driver_chosen && (driver == "offscreen" || driver == "dummy")) {
@@ -108,6 +139,7 @@ void SdlWindowPresenter::Close() {
   renderer_ = nullptr;
   window_ = nullptr;
   if (sdl_started_) {
+    ReleaseSignals();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     sdl_started_ = false;
@@ -247,10 +279,18 @@ std::string SdlWindowPresenter::renderer_name() const {
 
 void SdlWindowPresenter::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      // The window was closed (or the process asked to stop): end in order.
-      if (quit_.kind == Interrupt::Kind::kNone) quit_ = {Interrupt::Kind::kQuit, 0, {}};
+    case SDL_QUIT: {
+      // The window was closed, or a signal came: end in order (or break).
+      const int signo = g_signal;
+      g_signal = 0;
+      if (signo == SIGINT) {
+        break_pending_ = true;
+        keys_.clear();
+      } else if (quit_.kind == Interrupt::Kind::kNone) {
+        quit_ = {Interrupt::Kind::kQuit, signo == 0 ? 0 : 128 + signo, {}};
+      }
       break;
+    }
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:

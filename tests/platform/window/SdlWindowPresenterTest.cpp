@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -445,6 +447,33 @@ TEST_F(WindowPresenterTest, PauseEndsEarlyWhenTheWindowIsClosed) {
   const Interrupt i = p->PendingInterrupt();
   EXPECT_EQ(i.kind, Interrupt::Kind::kQuit);
   EXPECT_EQ(i.status, 0);
+}
+
+// Signals end a pause and the run as in the terminal: SIGTERM and SIGHUP with
+// 128 + their number, SIGINT as the break key.
+TEST_F(WindowPresenterTest, SignalsEndOrBreakTheRun) {
+  struct Case {
+    int signo;
+    Interrupt::Kind kind;
+    int status;
+  };
+  const Case cases[] = {{SIGTERM, Interrupt::Kind::kQuit, 143},
+                        {SIGHUP, Interrupt::Kind::kQuit, 129},
+                        {SIGINT, Interrupt::Kind::kBreak, 0}};
+  for (const Case& c : cases) {
+    auto p = Open();
+    ASSERT_NE(p, nullptr);
+    Screen screen;
+    std::raise(c.signo);
+    const auto start = std::chrono::steady_clock::now();
+    p->Sleep(screen, std::chrono::milliseconds(300));
+    const Interrupt i = p->PendingInterrupt();
+    EXPECT_EQ(i.kind, c.kind) << c.signo;
+    EXPECT_EQ(i.status, c.status) << c.signo;
+    if (c.kind == Interrupt::Kind::kQuit) {
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300)) << c.signo;
+    }
+  }
 }
 
 TEST_F(WindowPresenterTest, KeysTypedDuringAPauseStayQueuedInOrder) {
