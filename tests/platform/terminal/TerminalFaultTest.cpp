@@ -92,7 +92,7 @@ struct FaultFlavour {
 
 void PrintTo(const FaultFlavour& f, std::ostream* os) { *os << f.name; }
 
-class SignalsTest : public ::testing::TestWithParam<FaultFlavour> {};
+class TerminalSignalsTest : public ::testing::TestWithParam<FaultFlavour> {};
 
 // Waits until the screen has stood still for `still`: the program waits
 // for a key.
@@ -114,7 +114,7 @@ bool WaitUntilStill(const TmuxRun& run, std::chrono::milliseconds still) {
 // falls), once in a key wait after a drawn number of the run's keys. SIGTERM
 // and SIGHUP end the run with 128 + the signal; SIGINT from outside is the
 // break key: "*Break*", a key, then 130.
-TEST_P(SignalsTest, AtSeededMomentsTheTerminalIsGivenBackAndTheFileStaysWhole) {
+TEST_P(TerminalSignalsTest, AtSeededMomentsTheTerminalIsGivenBackAndTheFileStaysWhole) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   const FaultFlavour& f = GetParam();
   std::seed_seq seed(f.name, f.name + std::strlen(f.name));
@@ -168,7 +168,7 @@ TEST_P(SignalsTest, AtSeededMomentsTheTerminalIsGivenBackAndTheFileStaysWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, SignalsTest,
+INSTANTIATE_TEST_SUITE_P(Flavours, TerminalSignalsTest,
                          ::testing::Values(FaultFlavour{"mono", '1', ""}, FaultFlavour{"cga", '2', ""},
                                            FaultFlavour{"ega", '3', ""},
                                            FaultFlavour{"ega_blocks", '3', "--graphics=blocks"}),
