@@ -112,6 +112,18 @@ std::optional<DecodedKey> Translate(const TermKeyKey& k) {
   }
 }
 
+// The keys of one key of the library's: Alt with a character comes as Esc
+// and the character, as typed.
+void Emit(std::deque<DecodedKey>& out, const TermKeyKey& k) {
+  auto key = Translate(k);
+  if (!key) return;
+  if (k.type == TERMKEY_TYPE_UNICODE && (k.modifiers & TERMKEY_KEYMOD_ALT) && !(k.modifiers & TERMKEY_KEYMOD_CTRL) &&
+      key->kind == DecodedKey::Kind::kKey) {
+    out.push_back(DecodedKey{DecodedKey::Kind::kKey, CharKey(kEscapeCode)});
+  }
+  out.push_back(std::move(*key));
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder()
@@ -128,96 +140,111 @@ KeyDecoder::~KeyDecoder() {
   if (tk_) termkey_destroy(tk_);
 }
 
-std::optional<char> KeyDecoder::Guarded(Guard& g, unsigned char b) {
-  if (g.continuations > 0) {
-    if (b >= 0x80 && b < 0xc0) {
-      --g.continuations;
-      return static_cast<char>(b);
-    }
-    g.continuations = 0;  // a broken character ends here; `b` starts anew
-  }
+void KeyDecoder::FeedAscii(unsigned char b) {
+  Guard& g = guard_;
   switch (g.scan) {
     case GuardState::kGround:
     case GuardState::kEscape:
       if (b == 0x1b) {
         g.scan = GuardState::kEscape;
-      } else if ((g.scan == GuardState::kEscape && b == '[') || b == 0x9b) {  // after Esc too: Alt with it
+      } else if (g.scan == GuardState::kEscape && b == '[') {  // after Esc Esc too: Alt with it
         g.scan = GuardState::kSequence;
         g.intermediate = false;
       } else {
         g.scan = GuardState::kGround;
-        // The library's lengths of a UTF-8 character by its first byte.
-        if (b >= 0xc0 && b < 0xe0) g.continuations = 1;
-        else if (b >= 0xe0 && b < 0xf0) g.continuations = 2;
-        else if (b >= 0xf0 && b < 0xf8) g.continuations = 3;
-        else if (b >= 0xf8 && b < 0xfc) g.continuations = 4;
-        else if (b >= 0xfc && b < 0xfe) g.continuations = 5;
       }
-      return static_cast<char>(b);
+      unit_ += static_cast<char>(b);
+      return;
     case GuardState::kSequence:
       if (b >= 0x40 && b < 0x80) {  // the final byte
         g.scan = GuardState::kGround;
         // 'x' ends the sequence as one no key has.
-        return g.intermediate ? 'x' : static_cast<char>(b);
+        unit_ += g.intermediate ? 'x' : static_cast<char>(b);
+        return;
       }
       if (b >= 0x20 && b < 0x30) {
         g.intermediate = true;
-        return std::nullopt;
+        return;
       }
-      return static_cast<char>(b);
+      unit_ += static_cast<char>(b);
+      return;
   }
-  return static_cast<char>(b);
+}
+
+void KeyDecoder::Feed(unsigned char b) {
+  Guard& g = guard_;
+  if (g.expected > 0) {
+    if (b >= 0x80 && b < 0xc0) {
+      g.partial += static_cast<char>(b);
+      if (g.partial.size() < g.expected) return;
+      // A whole character: after Esc it is Alt with it; inside a sequence
+      // it is one of its bytes.
+      unit_ += g.partial;
+      g.partial.clear();
+      g.expected = 0;
+      if (g.scan == GuardState::kEscape) g.scan = GuardState::kGround;
+      return;
+    }
+    g.partial.clear();  // a broken character is dropped; `b` starts anew
+    g.expected = 0;
+  }
+  if (b < 0x80) {
+    FeedAscii(b);
+  } else if (b >= 0xc2 && b < 0xf5) {
+    g.partial = static_cast<char>(b);
+    g.expected = b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+  }
+  // Any other byte of 128 or more starts no character: dropped.
+}
+
+bool KeyDecoder::Flush() {
+  if (unit_.empty()) return true;
+  if (termkey_get_buffer_remaining(tk_) < unit_.size()) return false;
+  termkey_push_bytes(tk_, unit_.data(), unit_.size());
+  unit_.clear();
+  return true;
 }
 
 std::size_t KeyDecoder::Push(std::string_view bytes) {
-  if (!tk_ || bytes.empty()) return 0;
+  if (!tk_ || bytes.empty() || !Flush()) return 0;
   std::size_t taken = 0;
   for (const char c : bytes) {
-    Guard next = guard_;
-    const std::optional<char> b = Guarded(next, static_cast<unsigned char>(c));
-    if (b && termkey_push_bytes(tk_, &*b, 1) != 1) break;  // the buffer is full
-    guard_ = next;
     ++taken;
+    Feed(static_cast<unsigned char>(c));
+    if (!Flush()) break;  // the library's buffer is full: this one waits in unit_
   }
   return taken;
 }
 
 std::optional<DecodedKey> KeyDecoder::Next() {
   waiting_ = false;
-  if (held_) {
-    std::optional<DecodedKey> key = std::move(held_);
-    held_.reset();
-    return key;
-  }
-  if (!tk_) return std::nullopt;
-  for (;;) {
+  while (pending_.empty() && tk_) {
     TermKeyKey k;
     const TermKeyResult r = termkey_getkey(tk_, &k);
-    if (r == TERMKEY_RES_AGAIN) {
-      waiting_ = true;
-      return std::nullopt;
-    }
-    if (r != TERMKEY_RES_KEY) return std::nullopt;
-    if (auto key = Translate(k)) {
-      // Alt with a character comes as Esc and the character, as typed.
-      if (k.type == TERMKEY_TYPE_UNICODE && (k.modifiers & TERMKEY_KEYMOD_ALT) &&
-          !(k.modifiers & TERMKEY_KEYMOD_CTRL) && key->kind == DecodedKey::Kind::kKey) {
-        held_ = key;
-        return DecodedKey{DecodedKey::Kind::kKey, CharKey(kEscapeCode)};
-      }
-      return key;
-    }
+    if (r == TERMKEY_RES_AGAIN) waiting_ = true;
+    if (r != TERMKEY_RES_KEY) break;
+    Emit(pending_, k);
   }
+  if (pending_.empty()) return std::nullopt;
+  DecodedKey key = std::move(pending_.front());
+  pending_.pop_front();
+  return key;
 }
 
 std::optional<DecodedKey> KeyDecoder::Force() {
   waiting_ = false;
-  // What was waiting is taken as it stands: the bytes after it start anew.
-  guard_ = Guard{};
-  if (!tk_) return std::nullopt;
-  TermKeyKey k;
-  if (termkey_getkey_force(tk_, &k) != TERMKEY_RES_KEY) return std::nullopt;
-  return Translate(k);
+  if (tk_) {
+    // What was waiting is taken as it stands, all of it: the library's
+    // buffer is then empty, and the guard starts anew with it.
+    TermKeyKey k;
+    while (termkey_getkey_force(tk_, &k) == TERMKEY_RES_KEY) Emit(pending_, k);
+    const std::string unpushed = std::move(unit_);
+    unit_.clear();
+    guard_ = Guard{};
+    for (const char c : unpushed) Feed(static_cast<unsigned char>(c));
+    Flush();
+  }
+  return Next();
 }
 
 }  // namespace qw

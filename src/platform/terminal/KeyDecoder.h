@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/Keys.h"
@@ -48,23 +50,34 @@ class KeyDecoder {
   std::optional<DecodedKey> Force();
 
  private:
-  // Where the bytes pushed so far stand, as far as the guard in Push needs:
-  // libtermkey reads out of bounds on a control sequence with an
-  // intermediate byte and a cursor-key final ("ESC [ ! B"), so such a
-  // sequence is made one that gives no key before it reaches the library.
+  // The guard between the terminal's bytes and libtermkey, which reads out
+  // of bounds on a control sequence with an intermediate byte and a
+  // cursor-key final ("ESC [ ! B"): such a sequence is made one that gives no
+  // key before it reaches the library. For the guard to see the bytes as
+  // the library does, the library only ever gets whole characters: a UTF-8
+  // character once it is complete, and no stray byte of 128 or more (so no
+  // eight-bit control sequence either, which a UTF-8 terminal never sends);
+  // and a forced key empties the library's buffer, so that both start anew.
   enum class GuardState { kGround, kEscape, kSequence };
   struct Guard {
     GuardState scan = GuardState::kGround;
-    bool intermediate = false;   // the sequence so far held one (dropped)
-    int continuations = 0;       // bytes still due in a UTF-8 character
+    bool intermediate = false;  // the sequence so far held one (dropped)
+    std::string partial;        // the bytes so far of a UTF-8 character
+    std::size_t expected = 0;   // its length
   };
-  // The byte to push for `b` (none: drop it), and the guard after it.
-  static std::optional<char> Guarded(Guard& guard, unsigned char b);
+  // Takes one byte of the terminal's; what goes on to the library, if
+  // anything, is left in unit_.
+  void Feed(unsigned char b);
+  // The sequence state after `b`, and what of it goes on to the library.
+  void FeedAscii(unsigned char b);
+  // Hands unit_ to the library if there is room for all of it.
+  bool Flush();
 
   TermKey* tk_;
   Guard guard_;
+  std::string unit_;  // a whole character for the library, waiting for room
   bool waiting_ = false;
-  std::optional<DecodedKey> held_;  // the character after an Alt's Esc
+  std::deque<DecodedKey> pending_;  // keys made but not yet taken
 };
 
 }  // namespace qw
