@@ -142,6 +142,19 @@ class WindowEndToEndTest : public ::testing::Test {
   }
 
   // Waits until the window shows `picture`; the last difference otherwise.
+  // The window of the program started as `pid`, focused for the keys to
+  // come; empty (and the program stopped) when none appears.
+  std::string FocusWindowOf(pid_t pid) {
+    std::string window = Tool({"xdotool", "search", "--sync", "--name", "^qwizard$"});
+    window = window.substr(0, window.find('\n'));
+    if (window.empty()) {
+      Stop(pid);
+      return window;
+    }
+    Tool({"xdotool", "windowfocus", "--sync", window});
+    return window;
+  }
+
   std::string WaitForPicture(const std::string& window, const Picture& picture) {
     const std::vector<std::uint32_t> want = PictureRgb(picture);
     std::string last = "no capture";
@@ -169,13 +182,8 @@ TEST_F(WindowEndToEndTest, RunFromStartToEndWithKeystrokes) {
   const std::string out = (dir_.path() / "qwizard.out").string();
   const pid_t qwizard = Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0"}, out, dir_.path().string());
 
-  std::string window = Tool({"xdotool", "search", "--sync", "--name", "^qwizard$"});
-  window = window.substr(0, window.find('\n'));
-  if (window.empty()) {
-    Stop(qwizard);
-    FAIL() << "no window appeared: " << ReadAll(out);
-  }
-  Tool({"xdotool", "windowfocus", "--sync", window});
+  const std::string window = FocusWindowOf(qwizard);
+  if (window.empty()) FAIL() << "no window appeared: " << ReadAll(out);
 
   // The line input's cursor blinks: a capture in its off half matches.
   const char* const keys[] = {"3", "n", "Return", "5", "Return"};
@@ -203,13 +211,8 @@ TEST_F(WindowEndToEndTest, CtrlCIsTheBreakKey) {
   const Picture& report = headless[1];
   const std::string out = (dir_.path() / "qwizard.out").string();
   const pid_t qwizard = Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0"}, out, dir_.path().string());
-  std::string window = Tool({"xdotool", "search", "--sync", "--name", "^qwizard$"});
-  window = window.substr(0, window.find('\n'));
-  if (window.empty()) {
-    Stop(qwizard);
-    FAIL() << "no window appeared: " << ReadAll(out);
-  }
-  Tool({"xdotool", "windowfocus", "--sync", window});
+  const std::string window = FocusWindowOf(qwizard);
+  if (window.empty()) FAIL() << "no window appeared: " << ReadAll(out);
   EXPECT_EQ(WaitForPicture(window, prompt), "") << "the adapter prompt";
   Tool({"xdotool", "key", "a", "ctrl+c"});
   EXPECT_EQ(WaitForPicture(window, report), "") << "the break report";
