@@ -15,11 +15,11 @@
 #include "control/Program.h"
 #include "platform/Clock.h"
 #include "platform/Presenter.h"
-#include "SoakProbes.h"
+#include "support/ProcessProbes.h"
 
 namespace {
 
-using qw::bench::ResidentKiB;
+using qw::probes::ResidentKiB;
 
 // Keys made on the fly, so the run holds no script that grows with N.
 class CyclingKeys final : public qw::Presenter {

@@ -27,12 +27,12 @@
 #include "platform/Clock.h"
 #include "platform/Presenter.h"
 
-#include "SoakProbes.h"
+#include "support/ProcessProbes.h"
 
 namespace {
 
-using qw::bench::OpenDescriptors;
-using qw::bench::ResidentKiB;
+using qw::probes::OpenDescriptors;
+using qw::probes::ResidentKiB;
 
 constexpr long kProblems = 100000;
 constexpr long kProblemsPerSet = 100;

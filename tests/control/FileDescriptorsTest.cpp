@@ -17,21 +17,12 @@
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessPresenter.h"
 #include "support/Harness.h"
+#include "support/ProcessProbes.h"
 
 namespace qw {
 namespace {
 
-// The open descriptors, not counting the one that lists them.
-int OpenDescriptors() {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* e = ::readdir(dir)) {
-    if (e->d_name[0] != '.') ++count;
-  }
-  ::closedir(dir);
-  return count - 1;
-}
+using probes::OpenDescriptors;
 
 void WriteConfig(const std::filesystem::path& dir, const std::string& bytes) {
   std::FILE* f = std::fopen((dir / "QWIZARD.CFG").c_str(), "wb");

@@ -1,6 +1,6 @@
 // What a long run is measured by, read from /proc: the resident set of this
-// process and its open file descriptors. Used by the soak benchmark; any
-// benchmark that watches memory or descriptors over a run can use it.
+// process and its open file descriptors. Used by the soak and drills
+// benchmarks and by the test that open descriptors do not grow.
 #pragma once
 
 #include <dirent.h>
@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-namespace qw::bench {
+namespace qw::probes {
 
 // The resident set in KiB, or -1 when it cannot be read.
 inline long ResidentKiB() {
@@ -33,4 +33,4 @@ inline int OpenDescriptors() {
   return count - 1;
 }
 
-}  // namespace qw::bench
+}  // namespace qw::probes
