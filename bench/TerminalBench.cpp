@@ -103,9 +103,10 @@ qw::Screen FramedPage() {
   return s;
 }
 
-void BM_TerminalPageAsBlocks(benchmark::State& state) {
+// A full frame of the framed page in one of the page outputs.
+void PageFrame(benchmark::State& state, qw::PageOutput output) {
   qw::Screen screen = FramedPage();
-  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor, qw::PageOutput::kBlocks);
+  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor, output);
   std::string frame;
   for (auto _ : state) {
     renderer.Invalidate();
@@ -115,20 +116,11 @@ void BM_TerminalPageAsBlocks(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(frame.size());
 }
+
+void BM_TerminalPageAsBlocks(benchmark::State& state) { PageFrame(state, qw::PageOutput::kBlocks); }
 BENCHMARK(BM_TerminalPageAsBlocks)->Unit(benchmark::kMicrosecond);
 
-void BM_TerminalPageAsSixel(benchmark::State& state) {
-  qw::Screen screen = FramedPage();
-  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor, qw::PageOutput::kSixel);
-  std::string frame;
-  for (auto _ : state) {
-    renderer.Invalidate();
-    frame.clear();
-    renderer.Render(screen, frame);
-    benchmark::DoNotOptimize(frame.data());
-  }
-  state.counters["bytes"] = static_cast<double>(frame.size());
-}
+void BM_TerminalPageAsSixel(benchmark::State& state) { PageFrame(state, qw::PageOutput::kSixel); }
 BENCHMARK(BM_TerminalPageAsSixel)->Unit(benchmark::kMillisecond);
 
 // A key written to the terminal until its echo comes back, through the
