@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "control/Chain.h"
+#include "chain/Chain.h"
 #include "control/Program.h"
 #include "platform/Clock.h"
 #include "platform/Presenter.h"
@@ -42,7 +42,8 @@ class CyclingKeys final : public qw::Presenter {
   void WaitForKey(qw::Screen&) override { out_ = true; }
   void Sleep(qw::Screen&, std::chrono::microseconds) override {}
   qw::Interrupt PendingInterrupt() override {
-    return out_ ? qw::Interrupt{qw::Interrupt::Kind::kQuit, 3, "keys ran out"} : qw::Interrupt{};
+    return out_ ? qw::Interrupt{qw::Interrupt::Kind::kQuit, qw::ExitStatus::kKeysRanOut, "keys ran out"}
+                : qw::Interrupt{};
   }
   void ClearBreak() override {}
   void Beep() override {}
@@ -69,7 +70,7 @@ void BM_ProblemSetsInARow(benchmark::State& state) {
     options.pause_count = std::chrono::duration<double, std::micro>(0);
     qw::Program program(keys, clock, options);
     const qw::RunResult r = qw::RunChain(program, {qw::StepId::kShowMainMenu});
-    if (r.status != 0) state.SkipWithError("the run did not end in order");
+    if (r.status != qw::ExitStatus::kOk) state.SkipWithError("the run did not end in order");
     state.counters["rss_growth_KiB"] = static_cast<double>(ResidentKiB() - before);
     state.counters["stack_span_B"] = static_cast<double>(keys.stack_span());
     state.counters["wrong_counted"] = program.score_table.at(1, 4);

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "control/Chain.h"
+#include "chain/Chain.h"
 #include "control/Program.h"
 #include "platform/Clock.h"
 #include "platform/Presenter.h"
@@ -88,7 +88,8 @@ class SoakLearner final : public qw::Presenter {
     Sample();
   }
   qw::Interrupt PendingInterrupt() override {
-    return lost_ ? qw::Interrupt{qw::Interrupt::Kind::kQuit, 3, "the soak could not read the screen:\n" + last_screen_}
+    return lost_ ? qw::Interrupt{qw::Interrupt::Kind::kQuit, qw::ExitStatus::kKeysRanOut,
+                                 "the soak could not read the screen:\n" + last_screen_}
                  : qw::Interrupt{};
   }
   void ClearBreak() override {}
@@ -246,14 +247,13 @@ void BM_Soak(benchmark::State& state) {
     state.counters["fds_at_100000"] = learner.last_fds;
     state.counters["fds_at_end"] = learner.end_fds;
     state.counters["fds_before_after"] = fds_after - fds_before;
-    if (r.status != 0) {
+    if (r.status != qw::ExitStatus::kOk) {
       state.SkipWithError(("the run did not end in order: " + r.message).c_str());
     } else if (done != kProblems) {
       state.SkipWithError("the run did not do all the problems");
     } else if (learner.last_rss_kib - learner.warm_rss_kib > kAllowedGrowthKiB) {
       state.SkipWithError("the resident set grew by more than 64 KiB after the first 1,000 problems");
-    } else if (learner.last_fds != learner.warm_fds || learner.end_fds != learner.warm_fds ||
-               fds_after != fds_before) {
+    } else if (learner.last_fds != learner.warm_fds || learner.end_fds != learner.warm_fds || fds_after != fds_before) {
       state.SkipWithError("the number of open file descriptors changed");
     }
   }

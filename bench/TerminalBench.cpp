@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/Screen.h"
-#include "platform/terminal/TerminalPresenter.h"
-#include "platform/terminal/TerminalRenderer.h"
+#include "presenters/terminal/TerminalPresenter.h"
+#include "presenters/terminal/TerminalRenderer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window/SdlWindowPresenter.h"
+#include "presenters/window/SdlWindowPresenter.h"
 
 namespace {
 
@@ -159,7 +159,13 @@ void BM_WindowKeyToEchoFrame(benchmark::State& state) {
   state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
   state.counters["worst_ms"] = ms.back();
 }
-BENCHMARK(BM_WindowKeyToEchoFrame)->ArgName("software")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_WindowKeyToEchoFrame)
+    ->ArgName("software")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(500);
 
 // The CPU the whole process uses in two seconds of waiting for a key, as a
 // share of one core: with the cursor hidden (a key poll) and blinking (line
@@ -182,6 +188,11 @@ void BM_WindowCpuWhileWaiting(benchmark::State& state) {
   state.counters["cpu_percent"] = 100.0 * cpu / std::chrono::duration<double>(kLength).count();
   state.counters["cpu_ms"] = cpu * 1e3;
 }
-BENCHMARK(BM_WindowCpuWhileWaiting)->ArgNames({"cursor", "software"})->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowCpuWhileWaiting)
+    ->ArgNames({"cursor", "software"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/Chain.h"
+#include "chain/Chain.h"
 #include "control/Program.h"
 #include "platform/Clock.h"
 #include "platform/FileServices.h"
@@ -67,10 +67,10 @@ std::string ReadWhole(const std::filesystem::path& path) {
 }
 
 enum class Outcome {
-  kNoPrompt,      // the file is only read
+  kNoPrompt,          // the file is only read
   kAppendThenPrompt,  // the data ends among blanks: a line for 0 goes after it
-  kPrompt,        // a value that names no adapter
-  kTooManyBlanks, // refused: the error report, nothing written
+  kPrompt,            // a value that names no adapter
+  kTooManyBlanks,     // refused: the error report, nothing written
 };
 
 // What the reading rules make of `bytes`.
@@ -89,8 +89,8 @@ Outcome Expected(std::string_view bytes) {
   return value > 0 && value < 4 ? Outcome::kNoPrompt : Outcome::kPrompt;
 }
 
-constexpr int kStatusReachedTitle = 4;
-constexpr int kStatusWaits = 3;
+constexpr qw::ExitStatus kStatusReachedTitle = static_cast<qw::ExitStatus>(4);
+constexpr qw::ExitStatus kStatusWaits = qw::ExitStatus::kKeysRanOut;
 
 // One key, then none; asks the run to end once it has got past the
 // configuration, display set-up and adapter steps.
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (after != chosen || saved_pending != 1 || result.status != kStatusReachedTitle) std::abort();
       break;
     case Outcome::kTooManyBlanks:
-      if (after != bytes || result.status != 0) std::abort();
+      if (after != bytes || result.status != qw::ExitStatus::kOk) std::abort();
       break;
   }
   return 0;

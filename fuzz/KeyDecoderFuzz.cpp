@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/terminal/KeyDecoder.h"
+#include "presenters/terminal/KeyDecoder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/KeyScript.h"
+#include "presenters/headless/KeyScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<qw::ScriptKey> keys;

@@ -1,12 +1,13 @@
 #!/bin/sh
-# Everything outside the terminal and window presenters must build with a
-# second compiler and standard library (clang with libc++), as a browser build
-# would use: a syntax check of each of those sources.
+# The platform, the program and its screens must build with a second
+# compiler and standard library (clang with libc++), as a browser build
+# would use: a syntax check of each of their sources.
 set -e
 cd "$(dirname "$0")/.."
 status=0
-for f in $(git ls-files 'src/*.cpp' | grep -v -e '^src/platform/terminal/' -e '^src/platform/window/' -e '^src/main.cpp$'); do
-    if ! clang++ -std=c++20 -stdlib=libc++ -fsyntax-only -Wall -Wextra -Werror -Isrc $(pkg-config --cflags libpng) "$f"; then
+for f in $(git ls-files 'src/platform/*.cpp' 'src/control/*.cpp' 'src/config/*.cpp' 'src/screens/*.cpp' \
+                         'src/drills/*.cpp' 'src/results/*.cpp' 'src/chain/*.cpp'); do
+    if ! clang++ -std=c++20 -stdlib=libc++ -fsyntax-only -Wall -Wextra -Werror -Isrc "$f"; then
         echo "not portable: $f"
         status=1
     fi

@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fontgen: cannot read font %s\n", argv[1]);
     return 1;
   }
-  if (face->num_fixed_sizes < 1 || FT_Select_Size(face, 0) != 0 ||
-      face->available_sizes[0].width != 8 || face->available_sizes[0].height != 14) {
+  if (face->num_fixed_sizes < 1 || FT_Select_Size(face, 0) != 0 || face->available_sizes[0].width != 8 ||
+      face->available_sizes[0].height != 14) {
     std::fprintf(stderr, "fontgen: %s is not an 8x14 bitmap font\n", argv[1]);
     return 1;
   }

@@ -5,8 +5,8 @@
 // HandleProgramError.
 #pragma once
 
-#include "control/Chain.h"
 #include "control/Errors.h"
+#include "control/Steps.h"
 
 namespace qw {
 

@@ -5,7 +5,7 @@
 // file, and SetUpDisplay to the title.
 #pragma once
 
-#include "control/Chain.h"
+#include "control/Steps.h"
 
 namespace qw {
 

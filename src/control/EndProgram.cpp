@@ -13,7 +13,7 @@ bool RestoreStartupDisplay(Program& program) {
   return true;
 }
 
-RunResult EndProgram(Program& program, int status) {
+RunResult EndProgram(Program& program, ExitStatus status) {
   program.files.CloseAll();
   RestoreStartupDisplay(program);
   program.presenter().Finish(program.screen);
@@ -24,7 +24,7 @@ namespace {
 
 // The final reports print with the screen model directly: the break key is
 // not looked for any more.
-RunResult HitAnyKey(Program& program, int status) {
+RunResult HitAnyKey(Program& program, ExitStatus status) {
   program.screen.PrintText("Hit any key to return to system", Ending::kNone);
   program.WaitForAnyKey();
   return EndProgram(program, status);
@@ -35,15 +35,16 @@ RunResult HitAnyKey(Program& program, int status) {
 RunResult ReportBreak(Program& program) {
   program.presenter().ClearBreak();
   program.screen.PrintText("*Break*", Ending::kLine);
-  return HitAnyKey(program, kStatusBreak);
+  return HitAnyKey(program, ExitStatus::kBreak);
 }
 
 RunResult ReportErrorInTrap(Program& program, const ProgramError& error) {
   program.files.CloseAll();
-  const std::string report = "Error" + NumberText(static_cast<float>(error.code)) + " in the error trap, at" +
+  const std::string report = "Error" + NumberText(static_cast<float>(static_cast<int>(error.code))) +
+                             " in the error trap, at" +
                              NumberText(static_cast<float>(static_cast<int>(error.location)));
   program.screen.PrintText(report, Ending::kLine);
-  return HitAnyKey(program, kStatusErrorInTrap);
+  return HitAnyKey(program, ExitStatus::kErrorInTrap);
 }
 
 }  // namespace qw

@@ -2,8 +2,8 @@
 // an error inside the error trap.
 #pragma once
 
-#include "control/Chain.h"
 #include "control/Errors.h"
+#include "control/RunResult.h"
 
 namespace qw {
 
@@ -15,7 +15,7 @@ bool RestoreStartupDisplay(Program& program);
 
 // Closes every open file, restores the start-up display mode, hands the
 // screen back to the presenter and gives the exit status.
-RunResult EndProgram(Program& program, int status = kStatusOk);
+RunResult EndProgram(Program& program, ExitStatus status = ExitStatus::kOk);
 
 // "*Break*", "Hit any key to return to system", a key, the end.
 RunResult ReportBreak(Program& program);

@@ -17,16 +17,6 @@ void Program::CheckBreak() {
   if (i.kind == Interrupt::Kind::kQuit) throw QuitSignal{i.status, std::move(i.message)};
 }
 
-template <typename F>
-void Program::Service(F&& f) {
-  CheckBreak();
-  try {
-    f();
-  } catch (const ServiceError& e) {
-    throw ProgramError{e.code, location};
-  }
-}
-
 void Program::SetDisplayMode(DisplayMode mode) {
   Service([&] { screen.SetDisplayMode(mode); });
 }
@@ -105,11 +95,8 @@ std::string Program::ReadLine(std::string_view prompt) {
         screen.SetCursorVisible(false);
         PrintText("", Ending::kLine);
         return editor.text();
-      case LineEditor::Outcome::kRefused:
-        presenter_.Beep();
-        break;
-      case LineEditor::Outcome::kTaken:
-        break;
+      case LineEditor::Outcome::kRefused: presenter_.Beep(); break;
+      case LineEditor::Outcome::kTaken: break;
     }
   }
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "control/Errors.h"
 #include "platform/Clock.h"
@@ -96,16 +97,32 @@ class Program {
   // a break key pressed here counts as the key.
   void WaitForAnyKey();
 
- private:
+  // The next key, waiting as long as it takes (the break key still ends the
+  // wait).
+  Key WaitKey();
+
+  // Runs a service of the machine as a service of the program: the break key
+  // first, then the call, whose ServiceError becomes an error at `where`.
   template <typename F>
-  void Service(F&& f);
+  auto Service(Location where, F&& f) -> decltype(f()) {
+    CheckBreak();
+    try {
+      return std::forward<F>(f)();
+    } catch (const ServiceError& e) {
+      throw ProgramError{e.code, where};
+    }
+  }
+  // The same, at the step the chain is running.
+  template <typename F>
+  auto Service(F&& f) -> decltype(f()) {
+    return Service(location, std::forward<F>(f));
+  }
+
+ private:
   // Reads one line after printing the prompt and "? ".
   std::string ReadLine(std::string_view prompt);
   // The "Redo from start" dialogue after a bad entry.
   void RedoFromStart();
-  // The next key, waiting as long as it takes.
-  Key WaitKey();
-
   Presenter& presenter_;
   Clock& clock_;
   ProgramOptions options_;

@@ -6,7 +6,7 @@
 // a problem set or to the results table.
 #pragma once
 
-#include "control/Chain.h"
+#include "control/Steps.h"
 
 namespace qw {
 

@@ -6,7 +6,7 @@
 // results table.
 #pragma once
 
-#include "control/Chain.h"
+#include "control/Steps.h"
 
 namespace qw {
 

@@ -26,7 +26,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-[[noreturn]] void Fail(int code) { throw FileError{code}; }
+[[noreturn]] void Fail(ErrorCode code) { throw ServiceError{code}; }
 [[noreturn]] void FailErrno(int errno_value) { Fail(FileErrorCodeOf(errno_value)); }
 
 int RetryOpen(const FileCalls& calls, const std::string& path, int flags, mode_t mode) {
@@ -47,18 +47,18 @@ void SyncDirectory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-int FileErrorCodeOf(int errno_value, bool opening_for_input) {
+ErrorCode FileErrorCodeOf(int errno_value, bool opening_for_input) {
   switch (errno_value) {
-    case ENOENT: return opening_for_input ? kFileNotFoundCode : kPathNotFoundCode;
+    case ENOENT: return opening_for_input ? ErrorCode::kFileNotFound : ErrorCode::kPathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS: return kPermissionDeniedCode;
+    case EROFS: return ErrorCode::kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return kDiskFullCode;
-    case EIO: return kDeviceIoErrorCode;
-    case ENOTDIR: return kPathNotFoundCode;
-    default: return kPathFileAccessErrorCode;  // EISDIR, ELOOP, ENXIO and every other failure
+    case EFBIG: return ErrorCode::kDiskFull;
+    case EIO: return ErrorCode::kDeviceIoError;
+    case ENOTDIR: return ErrorCode::kPathNotFound;
+    default: return ErrorCode::kPathFileAccessError;  // EISDIR, ELOOP, ENXIO and every other failure
   }
 }
 
@@ -81,7 +81,7 @@ std::filesystem::path FileServices::PathOf(const std::string& name) const { retu
 
 std::optional<std::string> FileServices::FindName(std::string_view name) const {
   DIR* dir = ::opendir(directory_.c_str());
-  if (dir == nullptr) Fail(errno == ENOENT ? kPathNotFoundCode : FileErrorCodeOf(errno));
+  if (dir == nullptr) Fail(errno == ENOENT ? ErrorCode::kPathNotFound : FileErrorCodeOf(errno));
   std::optional<std::string> found;
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
@@ -99,20 +99,20 @@ std::optional<std::string> FileServices::FindName(std::string_view name) const {
 void FileServices::OpenForInput(std::string_view name) {
   CloseAll();
   const std::optional<std::string> found = FindName(name);
-  if (!found) Fail(kFileNotFoundCode);
+  if (!found) Fail(ErrorCode::kFileNotFound);
   const std::string path = PathOf(*found).string();
   // Look before opening: opening a device can have effects of its own, and a
   // FIFO has no end to read to. A link is followed for reading only.
   struct stat before {};
   if (::stat(path.c_str(), &before) != 0) Fail(FileErrorCodeOf(errno, true));
-  if (!S_ISREG(before.st_mode)) Fail(kPathFileAccessErrorCode);
+  if (!S_ISREG(before.st_mode)) Fail(ErrorCode::kPathFileAccessError);
   const int fd = RetryOpen(calls_, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) Fail(FileErrorCodeOf(errno, true));
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != before.st_ino ||
       opened.st_dev != before.st_dev) {
     ::close(fd);
-    Fail(kPathFileAccessErrorCode);
+    Fail(ErrorCode::kPathFileAccessError);
   }
   fd_ = fd;
   mode_ = Mode::kInput;
@@ -138,7 +138,7 @@ bool FileServices::Fill() {
 }
 
 int FileServices::Peek() {
-  if (mode_ != Mode::kInput) Fail(kPathFileAccessErrorCode);
+  if (mode_ != Mode::kInput) Fail(ErrorCode::kPathFileAccessError);
   if (buffer_pos_ == buffer_end_ && !Fill()) return -1;
   return static_cast<unsigned char>(buffer_[buffer_pos_]);
 }
@@ -153,10 +153,10 @@ bool FileServices::AtEnd() {
 std::string FileServices::ReadItem() {
   std::size_t blanks = 0;
   for (;;) {
-    if (AtEnd()) Fail(kInputPastEndCode);
+    if (AtEnd()) Fail(ErrorCode::kInputPastEnd);
     if (Peek() != ' ') break;
     Drop();
-    if (++blanks > kMaxLeadingBlanks) Fail(kPathFileAccessErrorCode);
+    if (++blanks > kMaxLeadingBlanks) Fail(ErrorCode::kPathFileAccessError);
   }
   std::string item;
   while (item.size() < kMaxItemBytes && !AtEnd()) {
@@ -208,7 +208,7 @@ void FileServices::OpenForAppend(std::string_view name) {
     const std::string path = PathOf(*found).string();
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
-      if (!S_ISREG(st.st_mode)) Fail(kPathFileAccessErrorCode);
+      if (!S_ISREG(st.st_mode)) Fail(ErrorCode::kPathFileAccessError);
       old_fd = RetryOpen(calls_, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
       if (old_fd < 0) FailErrno(errno);
     } else if (errno != ENOENT) {
@@ -235,7 +235,7 @@ void FileServices::OpenForAppend(std::string_view name) {
       }
       WriteAll(chunk.data(), static_cast<std::size_t>(n));
     }
-  } catch (const FileError&) {
+  } catch (const ServiceError&) {
     DiscardOutput();
     throw;
   }
@@ -248,14 +248,14 @@ void FileServices::WriteAll(const char* data, std::size_t size) {
       if (errno == EINTR) continue;
       FailErrno(errno);
     }
-    if (n == 0) Fail(kDiskFullCode);
+    if (n == 0) Fail(ErrorCode::kDiskFull);
     data += n;
     size -= static_cast<std::size_t>(n);
   }
 }
 
 void FileServices::WriteNumberLine(float x) {
-  if (mode_ != Mode::kOutput) Fail(kPathFileAccessErrorCode);
+  if (mode_ != Mode::kOutput) Fail(ErrorCode::kPathFileAccessError);
   const std::string line = NumberText(x) + " \r\n";
   WriteAll(line.data(), line.size());
 }
@@ -286,7 +286,7 @@ void FileServices::Close() {
     // A failing close reports a write that did not reach the disk.
     if (::close(fd) != 0 && errno != EINTR) FailErrno(errno);
     if (calls_.rename(PathOf(temp_name_).c_str(), PathOf(target_name_).c_str()) != 0) FailErrno(errno);
-  } catch (const FileError&) {
+  } catch (const ServiceError&) {
     DiscardOutput();
     throw;
   }

@@ -19,8 +19,8 @@
 // refuses anything that is not a regular file before opening it, so a FIFO
 // or a device never blocks or gets read.
 //
-// Failures are thrown as FileError with the program's error code; the caller
-// gives them the location of its step.
+// Failures are thrown as ServiceError; the caller gives them the location of
+// its step.
 #pragma once
 
 #include <sys/types.h>
@@ -32,25 +32,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Errors.h"
+
 namespace qw {
-
-// Error codes of the file services (the numbers of the program's ErrorCode).
-inline constexpr int kFileNotFoundCode = 53;
-inline constexpr int kDeviceIoErrorCode = 57;
-inline constexpr int kDiskFullCode = 61;
-inline constexpr int kInputPastEndCode = 62;
-inline constexpr int kPermissionDeniedCode = 70;
-inline constexpr int kPathFileAccessErrorCode = 75;
-inline constexpr int kPathNotFoundCode = 76;
-
-struct FileError {
-  int code;
-};
 
 // The error code of a failed system call, by its errno. `opening_for_input`:
 // a missing name is "file not found" only when a file is being looked for;
 // elsewhere it means the directory went away.
-int FileErrorCodeOf(int errno_value, bool opening_for_input = false);
+ErrorCode FileErrorCodeOf(int errno_value, bool opening_for_input = false);
 
 // The system calls the file services make. Tests replace some of them to make
 // a step fail where a real file system would (a full disk halfway through a
@@ -87,13 +76,13 @@ class FileServices {
   // The name of the directory entry that `name` reaches, when there is one.
   std::optional<std::string> FindName(std::string_view name) const;
 
-  // Opens the file for reading; kFileNotFoundCode when no name matches.
+  // Opens the file for reading; ErrorCode::kFileNotFound when no name matches.
   void OpenForInput(std::string_view name);
   // Whether the data has ended: the end of the file, or a character 26.
   bool AtEnd();
   // The text of the first item: blanks before it skipped, ended by a blank,
   // a comma, a line end (CR or LF) or the end of the data.
-  // kInputPastEndCode when the data ends while blanks are skipped.
+  // ErrorCode::kInputPastEnd when the data ends while blanks are skipped.
   std::string ReadItem();
 
   // Opens the file for writing: its old content is replaced when the file is

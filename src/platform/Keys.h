@@ -17,10 +17,29 @@ inline constexpr char kBackspaceCode = 8;
 
 // Scan codes of the extended keys.
 enum class Scan : std::uint8_t {
-  kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68,
-  kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kCenter = 76, kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81,
-  kIns = 82, kDel = 83,
-  kF11 = 133, kF12 = 134,
+  kF1 = 59,
+  kF2 = 60,
+  kF3 = 61,
+  kF4 = 62,
+  kF5 = 63,
+  kF6 = 64,
+  kF7 = 65,
+  kF8 = 66,
+  kF9 = 67,
+  kF10 = 68,
+  kHome = 71,
+  kUp = 72,
+  kPgUp = 73,
+  kLeft = 75,
+  kCenter = 76,
+  kRight = 77,
+  kEnd = 79,
+  kDown = 80,
+  kPgDn = 81,
+  kIns = 82,
+  kDel = 83,
+  kF11 = 133,
+  kF12 = 134,
 };
 
 inline Key CharKey(char c) { return Key(1, c); }

@@ -72,7 +72,8 @@ std::string NumberText(float value) {
   }
   if (e >= 0) return out + kept + std::string(static_cast<std::size_t>(e), '0');
   const int whole = n + e;  // digits before the point
-  if (whole > 0) return out + kept.substr(0, static_cast<std::size_t>(whole)) + "." + kept.substr(static_cast<std::size_t>(whole));
+  if (whole > 0)
+    return out + kept.substr(0, static_cast<std::size_t>(whole)) + "." + kept.substr(static_cast<std::size_t>(whole));
   return out + "." + std::string(static_cast<std::size_t>(-whole), '0') + kept;
 }
 
@@ -100,8 +101,7 @@ NumberScan ScanNumber(std::string_view text) {
     scan.digits = take_digits() || scan.digits;
   }
   skip();
-  if (scan.digits && i < text.size() &&
-      (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+  if (scan.digits && i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     ++i;
     std::string exponent = "e";
     skip();

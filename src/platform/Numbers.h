@@ -26,7 +26,7 @@ std::string NumberText(float x);
 
 // What TextValue found in a text.
 struct NumberScan {
-  double value = 0;   // the number (0 when no digits were found)
+  double value = 0;     // the number (0 when no digits were found)
   std::size_t end = 0;  // index of the first character not taken, or the size
   bool digits = false;  // whether any digit was found
 };

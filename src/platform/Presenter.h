@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ExitStatus.h"
 #include "platform/Keys.h"
 #include "platform/Screen.h"
 
@@ -27,7 +28,7 @@ struct Interrupt {
     kQuit,   // the run must end now, with `status` (and `message` on stderr)
   };
   Kind kind = Kind::kNone;
-  int status = 0;
+  ExitStatus status = ExitStatus::kOk;
   std::string message;
 };
 

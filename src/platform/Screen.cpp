@@ -24,7 +24,7 @@ int PageCoordinate(double v) {
 }
 
 void CheckColor(int c) {
-  if (c < 0 || c > 15) throw ServiceError{kIllegalCallCode};
+  if (c < 0 || c > 15) throw ServiceError{ErrorCode::kIllegalFunctionCall};
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void Screen::SetDisplayMode(DisplayMode mode) {
 }
 
 void Screen::SetWidth(int columns) {
-  if (columns != kCols) throw ServiceError{kIllegalCallCode};
+  if (columns != kCols) throw ServiceError{ErrorCode::kIllegalFunctionCall};
 }
 
 void Screen::SetColor(int fg) {
@@ -53,7 +53,7 @@ void Screen::SetColor(int fg) {
 void Screen::SetColor(int fg, int bg) {
   CheckColor(fg);
   CheckColor(bg);
-  if (mode_ == DisplayMode::kText && bg > 7) throw ServiceError{kIllegalCallCode};
+  if (mode_ == DisplayMode::kText && bg > 7) throw ServiceError{ErrorCode::kIllegalFunctionCall};
   fg_ = fg;
   if (bg != bg_) {
     bg_ = bg;
@@ -73,7 +73,7 @@ void Screen::ClearScreen() {
 }
 
 void Screen::Locate(int row, int col) {
-  if (row < 1 || row > kRows || col < 1 || col > kCols) throw ServiceError{kIllegalCallCode};
+  if (row < 1 || row > kRows || col < 1 || col > kCols) throw ServiceError{ErrorCode::kIllegalFunctionCall};
   PlaceCursor(row, col);
 }
 
@@ -151,7 +151,7 @@ void Screen::ZoneEnd() {
 }
 
 void Screen::TabTo(int col) {
-  if (col < 1 || col > kCols) throw ServiceError{kIllegalCallCode};
+  if (col < 1 || col > kCols) throw ServiceError{ErrorCode::kIllegalFunctionCall};
   if (col_ > col) LineEnd();
   while (col_ < col) PutChar(' ');
 }
@@ -167,8 +167,10 @@ void Screen::ScrollUp() {
 
   // The marks move with the rows they belong to; the new row 24 is all new.
   ScreenChanges::Cells moved;
-  for (int i = kCols; i < kScrollRows * kCols; ++i) moved[static_cast<std::size_t>(i - kCols)] = changes_.cells[static_cast<std::size_t>(i)];
-  for (int i = kScrollRows * kCols; i < kRows * kCols; ++i) moved[static_cast<std::size_t>(i)] = changes_.cells[static_cast<std::size_t>(i)];
+  for (int i = kCols; i < kScrollRows * kCols; ++i)
+    moved[static_cast<std::size_t>(i - kCols)] = changes_.cells[static_cast<std::size_t>(i)];
+  for (int i = kScrollRows * kCols; i < kRows * kCols; ++i)
+    moved[static_cast<std::size_t>(i)] = changes_.cells[static_cast<std::size_t>(i)];
   for (int i = (kScrollRows - 1) * kCols; i < kScrollRows * kCols; ++i) moved.set(static_cast<std::size_t>(i));
   changes_.cells = moved;
   ++changes_.scrolls;
@@ -209,7 +211,7 @@ void Screen::Plot(int x1, int y1, int x2, int y2) {
 }
 
 void Screen::DrawLine(double x1, double y1, double x2, double y2, LineKind kind) {
-  if (mode_ != DisplayMode::kGraphics) throw ServiceError{kIllegalCallCode};
+  if (mode_ != DisplayMode::kGraphics) throw ServiceError{ErrorCode::kIllegalFunctionCall};
   const int ax = PageCoordinate(x1), ay = PageCoordinate(y1);
   const int bx = PageCoordinate(x2), by = PageCoordinate(y2);
   if (kind == LineKind::kLine) {
@@ -223,7 +225,7 @@ void Screen::DrawLine(double x1, double y1, double x2, double y2, LineKind kind)
 }
 
 void Screen::PaintRegion(double xd, double yd, int fill, int border) {
-  if (mode_ != DisplayMode::kGraphics) throw ServiceError{kIllegalCallCode};
+  if (mode_ != DisplayMode::kGraphics) throw ServiceError{ErrorCode::kIllegalFunctionCall};
   CheckColor(fill);
   CheckColor(border);
   const int x0 = PageCoordinate(xd), y0 = PageCoordinate(yd);

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Errors.h"
+
 namespace qw {
 
 enum class DisplayMode { kText, kGraphics };
@@ -24,13 +26,6 @@ enum class Ending { kNone, kLine, kZone };
 // DrawLine draws a straight line or the outline of the rectangle with the two
 // points as corners.
 enum class LineKind { kLine, kBox };
-
-// A call that cannot be carried out (a position or colour out of range).
-struct ServiceError {
-  int code;
-};
-
-inline constexpr int kIllegalCallCode = 5;  // the code of an illegal function call
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -49,8 +44,8 @@ struct ScreenChanges {
   using Cells = std::bitset<kCells>;
   Cells cells;
   int scrolls = 0;
-  bool full = false;       // redraw everything (mode change)
-  bool cursor = false;     // cursor moved or was shown or hidden
+  bool full = false;    // redraw everything (mode change)
+  bool cursor = false;  // cursor moved or was shown or hidden
   bool any() const { return full || scrolls > 0 || cursor || cells.any(); }
 };
 

@@ -6,7 +6,7 @@
 // the instructions screen.
 #pragma once
 
-#include "control/Chain.h"
+#include "control/Steps.h"
 
 namespace qw {
 

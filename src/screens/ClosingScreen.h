@@ -5,7 +5,7 @@
 // after the results table.
 #pragma once
 
-#include "control/Chain.h"
+#include "control/Steps.h"
 
 namespace qw {
 

@@ -3,7 +3,7 @@
 // first main menu.
 #pragma once
 
-#include "control/Chain.h"
+#include "control/Steps.h"
 
 namespace qw {
 

@@ -4,7 +4,7 @@
 // steps are separate so that tests can look at each form.
 #pragma once
 
-#include "control/Chain.h"
+#include "control/Steps.h"
 
 namespace qw {
 

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "control/Chain.h"
+#include "chain/Chain.h"
 #include "control/Program.h"
 #include "platform/Clock.h"
 #include "platform/Screen.h"
-#include "platform/headless/HeadlessPresenter.h"
+#include "presenters/headless/HeadlessPresenter.h"
 #include "support/Harness.h"
 
 namespace qw::test {

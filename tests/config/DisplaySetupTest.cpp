@@ -107,11 +107,11 @@ TEST_P(SetUpDisplayFlavours, SetModeColoursFileScoresAndScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Adapters, SetUpDisplayFlavours,
     ::testing::Values(
-        SetUpCase{"MonochromeChosen", 1, 1, StepId::kShowTitleScreen, DisplayMode::kText, 7, 0,
-                  {{"qwizard.cfg", " 1 \r\n"}}},
+        SetUpCase{
+            "MonochromeChosen", 1, 1, StepId::kShowTitleScreen, DisplayMode::kText, 7, 0, {{"qwizard.cfg", " 1 \r\n"}}},
         SetUpCase{"CgaChosen", 2, 1, StepId::kShowTitleScreen, DisplayMode::kText, 1, 2, {{"qwizard.cfg", " 2 \r\n"}}},
-        SetUpCase{"EgaChosen", 3, 1, StepId::kShowTitleScreen, DisplayMode::kGraphics, 15, 1,
-                  {{"qwizard.cfg", " 3 \r\n"}}},
+        SetUpCase{
+            "EgaChosen", 3, 1, StepId::kShowTitleScreen, DisplayMode::kGraphics, 15, 1, {{"qwizard.cfg", " 3 \r\n"}}},
         SetUpCase{"EgaFromFileNotWritten", 3, 0, StepId::kShowTitleScreen, DisplayMode::kGraphics, 15, 1, {}},
         SetUpCase{"ZeroAsksAgain", 0, 1, StepId::kWaitForAdapterKey, DisplayMode::kText, 7, 0, {}},
         SetUpCase{"FourAsksAgain", 4, 1, StepId::kWaitForAdapterKey, DisplayMode::kText, 7, 0, {}},
@@ -124,8 +124,8 @@ struct KeyCase {
 };
 
 TEST(WaitForAdapterKey, TakesTheTextValueOfOneKey) {
-  const KeyCase cases[] = {{"1", 1}, {"3", 3}, {"0", 0}, {"9", 9}, {"A", 0}, {" ", 0}, {"\r", 0},
-                           {ExtendedKey(Scan::kF1), 0}};
+  const KeyCase cases[] = {{"1", 1}, {"3", 3}, {"0", 0},  {"9", 9},
+                           {"A", 0}, {" ", 0}, {"\r", 0}, {ExtendedKey(Scan::kF1), 0}};
   for (const KeyCase& c : cases) {
     HeadlessPresenter::Options options;
     options.keys = {ScriptKey{false, c.key}};

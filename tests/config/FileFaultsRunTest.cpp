@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "control/Chain.h"
+#include "chain/Chain.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -75,9 +75,7 @@ class SmallDisk : public ::testing::Test {
     mounted_ = false;
   }
 
-  void WriteOld(const char* bytes) {
-    std::ofstream(disk_ / "QWIZARD.CFG", std::ios::binary) << bytes;
-  }
+  void WriteOld(const char* bytes) { std::ofstream(disk_ / "QWIZARD.CFG", std::ios::binary) << bytes; }
 
   // Fills the disk with files of one page each, up to the last page.
   void FillUp() {
@@ -118,8 +116,10 @@ class SmallDisk : public ::testing::Test {
     std::ofstream(work_.path() / "keys.txt") << keys;
     const std::string work = work_.path().string();
     const std::string command = "cd '" + disk_.string() + "' && '" QWIZARD_BINARY "' --display=headless --keys='" +
-                                work + "/keys.txt' --snapshots='" + work + "/shots' --pause-scale=0 "
-                                "--seed-time=30000 </dev/null >/dev/null 2>'" + work + "/stderr.txt'";
+                                work + "/keys.txt' --snapshots='" + work +
+                                "/shots' --pause-scale=0 "
+                                "--seed-time=30000 </dev/null >/dev/null 2>'" +
+                                work + "/stderr.txt'";
     const int raw = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(raw));
     return WEXITSTATUS(raw);
@@ -135,8 +135,7 @@ class SmallDisk : public ::testing::Test {
     }
     std::istringstream lines(ReadAll(last));
     std::string line;
-    for (int r = 1; r <= row && std::getline(lines, line); ++r) {
-    }
+    for (int r = 1; r <= row && std::getline(lines, line); ++r) {}
     line.erase(line.find_last_not_of(' ') + 1);
     return line;
   }
@@ -164,16 +163,12 @@ TEST_P(FileFaultsRun, AreReportedAndLeaveTheOldFileWhole) {
   const RunCase& c = GetParam();
   if (c.old_file != nullptr) WriteOld(c.old_file);
   switch (c.fault) {
-    case Fault::kDiskFull:
-      FillUp();
-      break;
+    case Fault::kDiskFull: FillUp(); break;
     case Fault::kDiskFullButOnePage:
       FillUp();
       FreeOnePage();
       break;
-    case Fault::kReadOnly:
-      RemountReadOnly();
-      break;
+    case Fault::kReadOnly: RemountReadOnly(); break;
   }
   if (HasFatalFailure() || IsSkipped()) return;
 
@@ -200,13 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ReadOnlyZeroCga", Fault::kReadOnly, " 0 \r\n", "2", 11, " 70            300", 0, " 0 \r\n"},
         // The recovery itself cannot write: the final report and a key.
         RunCase{"DiskFullMissingFileNoRoomForTheRecovery", Fault::kDiskFull, nullptr, "x", 1,
-                "Error 61 in the error trap, at 400", kStatusErrorInTrap, nullptr},
+                "Error 61 in the error trap, at 400", StatusNumber(ExitStatus::kErrorInTrap), nullptr},
         RunCase{"ReadOnlyMissingFile", Fault::kReadOnly, nullptr, "x", 1, "Error 70 in the error trap, at 400",
-                kStatusErrorInTrap, nullptr},
+                StatusNumber(ExitStatus::kErrorInTrap), nullptr},
         RunCase{"DiskFullBlanks", Fault::kDiskFull, "   ", "x", 1, "Error 61 in the error trap, at 410",
-                kStatusErrorInTrap, "   "},
+                StatusNumber(ExitStatus::kErrorInTrap), "   "},
         RunCase{"ReadOnlyBlanks", Fault::kReadOnly, "   ", "x", 1, "Error 70 in the error trap, at 410",
-                kStatusErrorInTrap, "   "}),
+                StatusNumber(ExitStatus::kErrorInTrap), "   "}),
     [](const ::testing::TestParamInfo<RunCase>& param_info) { return std::string(param_info.param.label); });
 
 // EGA/VGA: the set-up switches to the graphics page before the write fails;

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "chain/Chain.h"
 #include "config/ConfigRun.h"
-#include "control/Chain.h"
 #include "support/Golden.h"
 
 namespace qw::test {
@@ -51,8 +51,8 @@ struct FaultCase {
   const char* label;
   std::function<void(ConfigRun&)> arrange;
   const char* keys;
-  int report_row;           // where the report stands on the last screen
-  std::string report;       // that row, trailing blanks dropped
+  int report_row;      // where the report stands on the last screen
+  std::string report;  // that row, trailing blanks dropped
   int status;
   std::optional<DirectoryState> after;  // none: not looked at
 };
@@ -66,7 +66,7 @@ TEST_P(FileFaults, AreReportedAndLeaveTheFileAsItWas) {
   ConfigRun run(c.keys);
   c.arrange(run);
   const RunResult result = run.Run();
-  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(StatusNumber(result.status), c.status);
   ASSERT_FALSE(run.screens.empty());
   const Screen& last = run.screens.back();
   EXPECT_EQ(last.mode(), DisplayMode::kText);
@@ -139,13 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Errors while the trap mends the file end the run with the final
         // report and a key.
         FaultCase{"CannotCreateTheMissingFile", [](ConfigRun& run) { FailCreate(run, EACCES); }, "x", 1,
-                  "Error 70 in the error trap, at 400", kStatusErrorInTrap, DirectoryState{}},
+                  "Error 70 in the error trap, at 400", StatusNumber(ExitStatus::kErrorInTrap), DirectoryState{}},
         FaultCase{"DiskFullWhileAppending",
                   [](ConfigRun& run) {
                     WriteFile(run.dir.path(), "QWIZARD.CFG", "   ");
                     FailWriteAfter(run, 1, ENOSPC);
                   },
-                  "x", 1, "Error 61 in the error trap, at 410", kStatusErrorInTrap,
+                  "x", 1, "Error 61 in the error trap, at 410", StatusNumber(ExitStatus::kErrorInTrap),
                   DirectoryState{{"QWIZARD.CFG", "   "}}},
         // A created file that the directory does not show would send the
         // recovery round for ever.
@@ -153,13 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](ConfigRun& run) {
                     run.program->files.calls().rename = [](const char* from, const char*) { return ::unlink(from); };
                   },
-                  "x", 1, "Error 53 in the error trap, at 400", kStatusErrorInTrap, DirectoryState{}}),
+                  "x", 1, "Error 53 in the error trap, at 400", StatusNumber(ExitStatus::kErrorInTrap),
+                  DirectoryState{}}),
     [](const ::testing::TestParamInfo<FaultCase>& param_info) { return std::string(param_info.param.label); });
 
 TEST(ErrorReport, MatchesGolden) {
   ConfigRun run;
   std::filesystem::create_directory(run.dir.path() / "qwizard.cfg");
-  EXPECT_EQ(run.Run().status, 0);
+  EXPECT_EQ(run.Run().status, ExitStatus::kOk);
   EXPECT_TRUE(MatchesGolden(run.screens.back(), "config/error-report", false));
 }
 
@@ -169,7 +170,7 @@ TEST(ErrorReport, EgaReportIsShownOnTheRestoredTextScreen) {
   ConfigRun run("3");
   Four(run);
   FailWriteAfter(run, 0, ENOSPC);
-  EXPECT_EQ(run.Run().status, 0);
+  EXPECT_EQ(run.Run().status, ExitStatus::kOk);
   const Screen& last = run.screens.back();
   EXPECT_EQ(last.mode(), DisplayMode::kText);
   EXPECT_TRUE(MatchesGolden(last, "config/error-report-ega", false));
@@ -184,8 +185,8 @@ TEST(ConfigLinks, WritingReplacesTheLinkNotItsTarget) {
     std::string target_content;
     std::string at_prompt;
   };
-  for (const LinkCase& c : {LinkCase{"value", " 4 \r\n", "-> elsewhere.cfg"},
-                            LinkCase{"blanks", "   ", "    0 \r\n"}}) {
+  for (const LinkCase& c :
+       {LinkCase{"value", " 4 \r\n", "-> elsewhere.cfg"}, LinkCase{"blanks", "   ", "    0 \r\n"}}) {
     SCOPED_TRACE(c.label);
     ConfigRun run("1");
     WriteFile(run.dir.path(), "elsewhere.cfg", c.target_content);

@@ -12,10 +12,10 @@
 #include <functional>
 #include <string>
 
-#include "control/Chain.h"
+#include "chain/Chain.h"
 #include "control/Program.h"
 #include "platform/Clock.h"
-#include "platform/headless/HeadlessPresenter.h"
+#include "presenters/headless/HeadlessPresenter.h"
 #include "support/Harness.h"
 #include "support/ProcessProbes.h"
 
@@ -36,9 +36,19 @@ void WriteConfig(const std::filesystem::path& dir, const std::string& bytes) {
 // table and the closing screen.
 const std::string kSets =
     "n{Enter}"
-    "1" "2{Enter}" "{Enter}{Enter}{Enter}" "{Enter}{Enter}{Enter}" "y{Enter}"
-    "4" "1{Enter}" "0{Enter}0{Enter}0{Enter}" "y{Enter}"
-    "1" "1{Enter}" "{Enter}{Enter}{Enter}" "n{Enter}"
+    "1"
+    "2{Enter}"
+    "{Enter}{Enter}{Enter}"
+    "{Enter}{Enter}{Enter}"
+    "y{Enter}"
+    "4"
+    "1{Enter}"
+    "0{Enter}0{Enter}0{Enter}"
+    "y{Enter}"
+    "1"
+    "1{Enter}"
+    "{Enter}{Enter}{Enter}"
+    "n{Enter}"
     "{Enter}";
 
 struct DescriptorCase {
@@ -56,12 +66,10 @@ TEST(FileDescriptors, DoNotGrowOverRunsThatReadAndWriteTheConfiguration) {
       {"value 4: rewritten", [](const std::filesystem::path& d) { WriteConfig(d, " 4 \r\n"); }, "2" + kSets, 0},
       {"value 2.7: read only", [](const std::filesystem::path& d) { WriteConfig(d, "2.7"); }, kSets, 0},
       {"empty file: read only", [](const std::filesystem::path& d) { WriteConfig(d, ""); }, kSets, 0},
-      {"a directory under the name: reported", [](const std::filesystem::path& d) {
-         std::filesystem::create_directory(d / "qwizard.cfg");
-       }, "", 0},
-      {"a FIFO under the name: reported", [](const std::filesystem::path& d) {
-         ASSERT_EQ(::mkfifo((d / "QWIZARD.CFG").c_str(), 0644), 0);
-       }, "", 0},
+      {"a directory under the name: reported",
+       [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "qwizard.cfg"); }, "", 0},
+      {"a FIFO under the name: reported",
+       [](const std::filesystem::path& d) { ASSERT_EQ(::mkfifo((d / "QWIZARD.CFG").c_str(), 0644), 0); }, "", 0},
       {"keys run out at the prompt", [](const std::filesystem::path&) {}, "", 3},
   };
   const int before = OpenDescriptors();
@@ -88,7 +96,7 @@ TEST(FileDescriptors, DoNotGrowOverRunsThatReadAndWriteTheConfiguration) {
         result = RunProgram(program);
         EXPECT_FALSE(program.files.is_open());
       }
-      EXPECT_EQ(result.status, c.status) << result.message;
+      EXPECT_EQ(StatusNumber(result.status), c.status) << result.message;
       EXPECT_EQ(presenter.keys_left(), 0u) << "the run ended before its script";
       EXPECT_EQ(most_while_waiting, before) << "a file stayed open while the program waited";
       EXPECT_EQ(OpenDescriptors(), before);

@@ -25,12 +25,27 @@ inline std::string RunKeys(char adapter) {
   const Drawn div = DrawFor(r, 4);
   const Drawn mul = DrawFor(r, 3);
   std::string keys(1, adapter);
-  keys += "y{Enter}" "x{Enter}";                             // instructions, then the menu
-  keys += "1" "2{Enter}" + RightKeys(1, add1);               // addition: right at once
+  keys +=
+      "y{Enter}"
+      "x{Enter}";  // instructions, then the menu
+  keys +=
+      "1"
+      "2{Enter}" +
+      RightKeys(1, add1);  // addition: right at once
   keys += WrongKeys(1, add2) + WrongKeys(1, add2) + WrongKeys(1, add2);
-  keys += "y{Enter}" "4" "1{Enter}" + WrongKeys(4, div) + RightKeys(4, div);
-  keys += "y{Enter}" "3" "1{Enter}" + RightKeys(3, mul);
-  keys += "n{Enter}" "{F1}{Enter}";                          // results, then the closing screen
+  keys +=
+      "y{Enter}"
+      "4"
+      "1{Enter}" +
+      WrongKeys(4, div) + RightKeys(4, div);
+  keys +=
+      "y{Enter}"
+      "3"
+      "1{Enter}" +
+      RightKeys(3, mul);
+  keys +=
+      "n{Enter}"
+      "{F1}{Enter}";  // results, then the closing screen
   return keys;
 }
 

@@ -38,7 +38,8 @@ TEST(WholeRun, EveryFlavourFromAMissingFileToTheEnd) {
     SCOPED_TRACE(f.name);
     test::TempDir dir;
     std::ofstream(dir.path() / "keys.txt") << test::RunKeys(f.key);
-    const std::string command = "cd '" + dir.path().string() + "' && '" QWIZARD_BINARY
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && '" QWIZARD_BINARY
                                 "' --display=headless --keys=keys.txt --snapshots=shots --pause-scale=0 "
                                 "--seed-time=30000 </dev/null >/dev/null 2>stderr.txt";
     const int raw = std::system(command.c_str());

@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "control/Chain.h"
+#include "chain/Chain.h"
 #include "control/Program.h"
 #include "control/WholeRunKeys.h"
 #include "platform/Clock.h"
-#include "platform/headless/HeadlessPresenter.h"
-#include "platform/headless/Snapshot.h"
-#include "platform/terminal/TmuxRun.h"
+#include "presenters/headless/HeadlessPresenter.h"
+#include "presenters/headless/Snapshot.h"
+#include "presenters/terminal/TmuxRun.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -57,7 +57,7 @@ std::vector<Point> HeadlessPoints(const std::string& script) {
   ProgramOptions program_options;
   program_options.directory = dir.path();
   Program program(headless, clock, program_options);
-  EXPECT_EQ(RunChain(program, Next{StepId::kRunProgram}).status, kStatusOk);
+  EXPECT_EQ(RunChain(program, Next{StepId::kRunProgram}).status, ExitStatus::kOk);
   for (std::size_t i = 0; i + 1 < points.size(); ++i) points[i].takes_key = keys_left[i + 1] < keys_left[i];
   return points;
 }

@@ -48,7 +48,11 @@ TEST(EnterColumnAnswer, DigitsGoLeftwardsFromTheOnesColumn) {
       {"0 Enter", "0{Enter}", 0, {{13, 44, "0"}}, true},
       {"Enter first", "{Enter}", 0, {}, false},
       {"other keys leave no trace",
-       "a Z.-+/{Backspace}{Esc}{Tab}{Up}{Left}{Home}{Del}{F1}{F12}\xc3\xa9" "3{Enter}", 3, {{13, 44, "3"}}, true},
+       "a Z.-+/{Backspace}{Esc}{Tab}{Up}{Left}{Home}{Del}{F1}{F12}\xc3\xa9"
+       "3{Enter}",
+       3,
+       {{13, 44, "3"}},
+       true},
       {"other keys between digits", "1{Esc}x2{Right}3", 321, {{13, 42, "321"}}, true},
   };
   for (const RowCase& c : cases) {
@@ -90,22 +94,43 @@ std::vector<Mark> Sheet(std::vector<Mark> typed) {
 
 TEST(EnterMultiplicationWorksheet, TwoDigitMultipliers) {
   const SheetCase cases[] = {
-      {"34 x 26, all right", 34, 26, "402" "86{Enter}" "488{Enter}", 884,
-       Sheet({{13, 42, "204"}, {14, 42, "68"}, {16, 42, "884"}})},
-      {"79 x 71, the total fills its row", 79, 71, "97{Enter}" "355" "9065", 5609,
-       Sheet({{13, 43, "79"}, {14, 41, "553"}, {16, 41, "5609"}})},
-      {"multiplier ending in 0: Enter alone is the right first row", 25, 20, "{Enter}" "05{Enter}" "005{Enter}", 500,
-       Sheet({{14, 42, "50"}, {16, 42, "500"}})},
-      {"right total, wrong second partial product", 34, 26, "402" "87{Enter}" "488{Enter}", 884,
-       Sheet({{13, 42, "204"}, {14, 42, "78"}, {14, 46, "WRONG"}, {16, 42, "884"}})},
-      {"wrong first partial product only", 34, 26, "302" "86{Enter}" "488{Enter}", 884,
-       Sheet({{13, 42, "203"}, {13, 46, "WRONG"}, {14, 42, "68"}, {16, 42, "884"}})},
+      {"34 x 26, all right", 34, 26,
+       "402"
+       "86{Enter}"
+       "488{Enter}",
+       884, Sheet({{13, 42, "204"}, {14, 42, "68"}, {16, 42, "884"}})},
+      {"79 x 71, the total fills its row", 79, 71,
+       "97{Enter}"
+       "355"
+       "9065",
+       5609, Sheet({{13, 43, "79"}, {14, 41, "553"}, {16, 41, "5609"}})},
+      {"multiplier ending in 0: Enter alone is the right first row", 25, 20,
+       "{Enter}"
+       "05{Enter}"
+       "005{Enter}",
+       500, Sheet({{14, 42, "50"}, {16, 42, "500"}})},
+      {"right total, wrong second partial product", 34, 26,
+       "402"
+       "87{Enter}"
+       "488{Enter}",
+       884, Sheet({{13, 42, "204"}, {14, 42, "78"}, {14, 46, "WRONG"}, {16, 42, "884"}})},
+      {"wrong first partial product only", 34, 26,
+       "302"
+       "86{Enter}"
+       "488{Enter}",
+       884, Sheet({{13, 42, "203"}, {13, 46, "WRONG"}, {14, 42, "68"}, {16, 42, "884"}})},
       {"both partial products wrong, wrong total", 34, 26, "1{Enter}1{Enter}1{Enter}", 1,
        Sheet({{13, 44, "1"}, {13, 46, "WRONG"}, {14, 43, "1"}, {14, 46, "WRONG"}, {16, 44, "1"}})},
-      {"right partial products, wrong total", 34, 26, "402" "86{Enter}" "588{Enter}", 885,
-       Sheet({{13, 42, "204"}, {14, 42, "68"}, {16, 42, "885"}})},
-      {"other keys are ignored in every row", 34, 26, "{F2}4x02" "{Esc}86 {Enter}" "4{Down}88{Enter}", 884,
-       Sheet({{13, 42, "204"}, {14, 42, "68"}, {16, 42, "884"}})},
+      {"right partial products, wrong total", 34, 26,
+       "402"
+       "86{Enter}"
+       "588{Enter}",
+       885, Sheet({{13, 42, "204"}, {14, 42, "68"}, {16, 42, "885"}})},
+      {"other keys are ignored in every row", 34, 26,
+       "{F2}4x02"
+       "{Esc}86 {Enter}"
+       "4{Down}88{Enter}",
+       884, Sheet({{13, 42, "204"}, {14, 42, "68"}, {16, 42, "884"}})},
   };
   for (const SheetCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,7 +168,13 @@ TEST(EnterMultiplicationWorksheet, OneDigitMultiplierIsTheAnswerRowAlone) {
 }
 
 TEST(EnterMultiplicationWorksheet, EachCallStartsFromZero) {
-  Harness h("402" "86{Enter}" "488{Enter}" "{Enter}" "{Enter}" "{Enter}");
+  Harness h(
+      "402"
+      "86{Enter}"
+      "488{Enter}"
+      "{Enter}"
+      "{Enter}"
+      "{Enter}");
   EXPECT_EQ(EnterMultiplicationWorksheet(*h.program, 34, 26), 884);
   h.program->ClearScreen();
   EXPECT_EQ(EnterMultiplicationWorksheet(*h.program, 34, 26), 0);

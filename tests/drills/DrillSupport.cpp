@@ -2,12 +2,14 @@
 
 #include <cmath>
 
-#include "platform/headless/Snapshot.h"
+#include "presenters/headless/Snapshot.h"
 
 namespace qw::test {
 
 Drawn DrawFor(RandomSequence& r, int operation) {
-  auto draw = [&](double range) { return static_cast<long>(std::floor(static_cast<double>(r.NextFraction()) * range)); };
+  auto draw = [&](double range) {
+    return static_cast<long>(std::floor(static_cast<double>(r.NextFraction()) * range));
+  };
   Drawn d;
   switch (operation) {
     case 1:

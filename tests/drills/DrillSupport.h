@@ -13,7 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/Screen.h"
-#include "platform/headless/HeadlessPresenter.h"
+#include "presenters/headless/HeadlessPresenter.h"
 #include "support/Harness.h"
 #include "support/PauseRecorder.h"
 

@@ -58,7 +58,9 @@ TEST(TakeMenuChoice, OnlyTheKeys1To5LeadOn) {
       {"3", {StepId::kRunProblemSet, kMultiplication}},
       {"4", {StepId::kRunProblemSet, kDivision}},
       {"5", {StepId::kShowResultsTable}},
-      {"0678 9aZ.-+{Enter}{Esc}{Backspace}{Tab}{Up}{F1}{F5}{PgDn}{Del}\xc3\xa9" "2", {StepId::kRunProblemSet, kSubtraction}},
+      {"0678 9aZ.-+{Enter}{Esc}{Backspace}{Tab}{Up}{F1}{F5}{PgDn}{Del}\xc3\xa9"
+       "2",
+       {StepId::kRunProblemSet, kSubtraction}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -100,8 +102,8 @@ TEST(DrawMenuFrame, FramesTheHeadingOnTheGraphicsPage) {
       {193, 63, 15}, {400, 88, 15}, {300, 63, 15}, {193, 75, 15},  // inner outline
       {183, 53, 15}, {410, 98, 15}, {300, 98, 15}, {410, 70, 15},  // outer outline
       {184, 54, 6},  {409, 97, 6},  {188, 75, 6},  {300, 58, 6},   // the band
-      {194, 64, 0},  {399, 87, 0},                                // inside the inner outline
-      {182, 53, 0},  {100, 20, 0},  {411, 98, 0},  {300, 99, 0},  // outside the outer one
+      {194, 64, 0},  {399, 87, 0},                                 // inside the inner outline
+      {182, 53, 0},  {100, 20, 0},  {411, 98, 0},  {300, 99, 0},   // outside the outer one
   };
   for (const Pixel& px : pixels) EXPECT_EQ(p.screen.pixel(px.x, px.y), px.value) << px.x << "," << px.y;
   // The heading's cells (row 6, columns 26 to 49: x 200 to 391, y 70 to 83)
@@ -111,7 +113,10 @@ TEST(DrawMenuFrame, FramesTheHeadingOnTheGraphicsPage) {
 }
 
 TEST(ShowMainMenu, AfterPracticeAgainTheGraphicsMenuHasNoFrame) {
-  Harness h("5" "y{Enter}" "5");
+  Harness h(
+      "5"
+      "y{Enter}"
+      "5");
   Program& p = *h.program;
   UseGraphics(p);
   DrawMenuFrame(p);

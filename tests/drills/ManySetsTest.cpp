@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/Chain.h"
+#include "chain/Chain.h"
 #include "control/Program.h"
 #include "platform/Clock.h"
 #include "platform/Presenter.h"
@@ -41,7 +41,7 @@ class CyclingKeys final : public Presenter {
   void WaitForKey(Screen&) override { out_ = true; }
   void Sleep(Screen&, std::chrono::microseconds) override {}
   Interrupt PendingInterrupt() override {
-    return out_ ? Interrupt{Interrupt::Kind::kQuit, 3, "keys ran out"} : Interrupt{};
+    return out_ ? Interrupt{Interrupt::Kind::kQuit, qw::ExitStatus::kKeysRanOut, "keys ran out"} : Interrupt{};
   }
   void ClearBreak() override {}
   void Beep() override {}
@@ -82,7 +82,7 @@ TEST(ProblemSets, TenThousandSetsInARowKeepTheStackFlat) {
   options.pause_count = std::chrono::duration<double, std::micro>(0);
   Program p(keys, clock, options);
   const RunResult r = RunChain(p, {StepId::kShowMainMenu});
-  EXPECT_EQ(r.status, 0) << r.message;
+  EXPECT_EQ(r.status, ExitStatus::kOk) << r.message;
   EXPECT_EQ(keys.sets_done(), kSets);
   EXPECT_EQ(p.score_table.at(1, 4), static_cast<float>(kSets));
   // Nesting of one frame per hand-over would add hundreds of kilobytes here.

@@ -74,26 +74,37 @@ TEST(RunProblemSet, TheCountIsTheAbsoluteValueOfItsFloor) {
     int problems;
   };
   const Case cases[] = {
-      {"2.9{Enter}", 2}, {"-0.5{Enter}", 1}, {"0.5{Enter}", 0}, {"0{Enter}", 0},
-      {"-3{Enter}", 3}, {"{Enter}", 0}, {" 2 {Enter}", 2},
+      {"2.9{Enter}", 2},
+      {"-0.5{Enter}", 1},
+      {"0.5{Enter}", 0},
+      {"0{Enter}", 0},
+      {"-3{Enter}", 3},
+      {"{Enter}", 0},
+      {" 2 {Enter}", 2},
       // Bad entries are asked again by the line input.
-      {"abc{Enter}2{Enter}", 2}, {"1,2{Enter}1{Enter}", 1}, {"2a{Enter}-1.5{Enter}", 2},
+      {"abc{Enter}2{Enter}", 2},
+      {"1,2{Enter}1{Enter}", 1},
+      {"2a{Enter}-1.5{Enter}", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::string keys = c.line;
     for (int i = 0; i < c.problems * 3; ++i) keys += "{Enter}";  // 0 is always wrong
-    keys += "n{Enter}" "{Enter}";                                 // practice question, results
+    keys +=
+        "n{Enter}"
+        "{Enter}";  // practice question, results
     Harness h(keys);
     const RunResult r = h.Run({StepId::kRunProblemSet, kAddition});
-    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.status, ExitStatus::kOk) << r.message;
     EXPECT_EQ(h.presenter->keys_left(), 0u);
     EXPECT_EQ(Scores(*h.program), OneCell(kAddition, 4, static_cast<float>(c.problems)));
   }
 }
 
 TEST(RunProblemSet, ACountOfZeroAsksThePracticeQuestionOnTheNextLine) {
-  Harness h("0.5{Enter}" "n{Enter}");
+  Harness h(
+      "0.5{Enter}"
+      "n{Enter}");
   Program& p = *h.program;
   EXPECT_EQ(RunProblemSet(p, kSubtraction).step, StepId::kAskPracticeAgain);
   EXPECT_EQ(AskPracticeAgain(p).step, StepId::kShowResultsTable);
@@ -166,7 +177,10 @@ TEST(RunProblemSet, ARightTotalWithAWrongPartialProductIsCorrect) {
   RandomSequence probe = state;
   const Drawn d = DrawFor(probe, kMultiplication);
   // The ones partial product left at 0 (wrong), the tens one and the total right.
-  const std::string keys = "1{Enter}" "{Enter}" + test::RowKeys((d.b / 10) * d.a, 3) + test::RowKeys(d.expected, 4);
+  const std::string keys =
+      "1{Enter}"
+      "{Enter}" +
+      test::RowKeys((d.b / 10) * d.a, 3) + test::RowKeys(d.expected, 4);
   PauseRun run(keys);
   run.program.random = state;
   RunProblemSet(run.program, kMultiplication);
@@ -184,8 +198,11 @@ TEST(RunProblemSet, ColumnFormPutsBothOnesDigitsInColumn44) {
     bool two_digit_b;
     char sign;
   };
-  const Case cases[] = {{kAddition, true, '+'},        {kSubtraction, false, '-'}, {kSubtraction, true, '-'},
-                        {kMultiplication, false, 'x'}, {kMultiplication, true, 'x'}};
+  const Case cases[] = {{kAddition, true, '+'},
+                        {kSubtraction, false, '-'},
+                        {kSubtraction, true, '-'},
+                        {kMultiplication, false, 'x'},
+                        {kMultiplication, true, 'x'}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.op) + (c.two_digit_b ? " b 10 or more" : " b below 10"));
     const RandomSequence state = StateWhere(c.op, [&](const Drawn& d) { return (d.b >= 10) == c.two_digit_b; });
@@ -215,7 +232,11 @@ TEST(RunProblemSet, ColumnFormPutsBothOnesDigitsInColumn44) {
 
 TEST(RunProblemSet, EveryTryStartsFromAFreshProblem) {
   const RandomSequence state = StateWhere(kMultiplication, [](const Drawn& d) { return d.b >= 10; });
-  PauseRun run("1{Enter}" "1{Enter}1{Enter}1{Enter}" "{Enter}{Enter}{Enter}" "{Enter}{Enter}{Enter}");
+  PauseRun run(
+      "1{Enter}"
+      "1{Enter}1{Enter}1{Enter}"
+      "{Enter}{Enter}{Enter}"
+      "{Enter}{Enter}{Enter}");
   run.program.random = state;
   RunProblemSet(run.program, kMultiplication);
   ASSERT_EQ(run.presenter.pauses.size(), 3u);
@@ -251,7 +272,10 @@ TEST(RunProblemSet, DivisionAnswerThatIsNotANumberIsAskedAgain) {
   Harness h;
   RandomSequence probe = h.program->random;
   const Drawn d = DrawFor(probe, kDivision);
-  Harness h2("1{Enter}" "2a{Enter}" + std::to_string(d.expected) + "{Enter}");
+  Harness h2(
+      "1{Enter}"
+      "2a{Enter}" +
+      std::to_string(d.expected) + "{Enter}");
   RunProblemSet(*h2.program, kDivision);
   const Screen& s = h2.program->screen;
   const std::string question = "What is  " + std::to_string(d.a) + " / " + std::to_string(d.b) + "   ? 2a";
@@ -303,12 +327,10 @@ TEST(AskPracticeAgain, OnlyYOrLowerYGoesBackToTheMenu) {
     StepId next;
   };
   const Case cases[] = {
-      {"Y", StepId::kShowMainMenu},       {"y", StepId::kShowMainMenu},
-      {"  y  ", StepId::kShowMainMenu},   {"\"y\"", StepId::kShowMainMenu},
-      {"N", StepId::kShowResultsTable},   {"n", StepId::kShowResultsTable},
-      {"yes", StepId::kShowResultsTable}, {"", StepId::kShowResultsTable},
-      {"Yy", StepId::kShowResultsTable},  {"1", StepId::kShowResultsTable},
-      {"y,{Enter}y", StepId::kShowMainMenu},  // a comma is a bad entry: asked again
+      {"Y", StepId::kShowMainMenu},       {"y", StepId::kShowMainMenu},          {"  y  ", StepId::kShowMainMenu},
+      {"\"y\"", StepId::kShowMainMenu},   {"N", StepId::kShowResultsTable},      {"n", StepId::kShowResultsTable},
+      {"yes", StepId::kShowResultsTable}, {"", StepId::kShowResultsTable},       {"Yy", StepId::kShowResultsTable},
+      {"1", StepId::kShowResultsTable},   {"y,{Enter}y", StepId::kShowMainMenu},  // a comma is a bad entry: asked again
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -355,10 +377,15 @@ TEST(ProblemSets, WholeSetsOfEachOperationAddUpInScoreTable) {
     }
     keys += "y{Enter}";
   }
-  keys += "1" "1{Enter}" + RightKeys(kAddition, DrawFor(r, kAddition)) + "no{Enter}" "{Enter}";
+  keys +=
+      "1"
+      "1{Enter}" +
+      RightKeys(kAddition, DrawFor(r, kAddition)) +
+      "no{Enter}"
+      "{Enter}";
   Harness h(keys);
   const RunResult result = h.Run({StepId::kShowMainMenu});
-  EXPECT_EQ(result.status, 0) << result.message;
+  EXPECT_EQ(result.status, ExitStatus::kOk) << result.message;
   EXPECT_EQ(h.presenter->keys_left(), 0u);
   EXPECT_EQ(Scores(*h.program), (std::vector<float>{2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
   // The second addition set numbers its problem from 1 again.
@@ -387,7 +414,7 @@ TEST(ProblemSets, TheSameSeedTimeGivesTheSameProblems) {
     keys += "5{Enter}";
     Harness seeded(keys, seed_seconds);
     seeded.program->SeedFromClock();
-    EXPECT_EQ(seeded.Run({StepId::kShowMainMenu}).status, 0);
+    EXPECT_EQ(seeded.Run({StepId::kShowMainMenu}).status, ExitStatus::kOk);
     EXPECT_EQ(seeded.presenter->keys_left(), 0u);
     return seeded.seen;
   };

@@ -10,9 +10,9 @@ TEST(CodePage437, BoxCharactersMapToUnicodeAndBack) {
     std::uint8_t code;
     char32_t ch;
   };
-  const Case cases[] = {{179, U'\u2502'}, {186, U'\u2551'}, {196, U'\u2500'}, {201, U'\u2554'}, {205, U'\u2550'},
-                        {206, U'\u256C'}, {216, U'\u256A'}, {218, U'\u250C'}, {1, U'\u263A'},  {127, U'\u2302'},
-                        {65, U'A'},       {0, U' '}};
+  const Case cases[] = {{179, U'\u2502'}, {186, U'\u2551'}, {196, U'\u2500'}, {201, U'\u2554'},
+                        {205, U'\u2550'}, {206, U'\u256C'}, {216, U'\u256A'}, {218, U'\u250C'},
+                        {1, U'\u263A'},   {127, U'\u2302'}, {65, U'A'},       {0, U' '}};
   for (const Case& c : cases) {
     EXPECT_EQ(Cp437ToUnicode(c.code), c.ch) << int(c.code);
     if (c.code != 0) {
@@ -25,7 +25,8 @@ TEST(CodePage437, BoxCharactersMapToUnicodeAndBack) {
 TEST(CodePage437, EveryCodeFrom1To255HasItsOwnCharacter) {
   for (int a = 1; a < 256; ++a)
     for (int b = a + 1; b < 256; ++b)
-      ASSERT_NE(Cp437ToUnicode(static_cast<std::uint8_t>(a)), Cp437ToUnicode(static_cast<std::uint8_t>(b))) << a << " " << b;
+      ASSERT_NE(Cp437ToUnicode(static_cast<std::uint8_t>(a)), Cp437ToUnicode(static_cast<std::uint8_t>(b)))
+          << a << " " << b;
 }
 
 }  // namespace

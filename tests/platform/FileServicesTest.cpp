@@ -105,7 +105,9 @@ TEST(FileServicesReading, FirstItemByTheReadingRules) {
       {"\r\n3", false, ""},
       {"\n3", false, ""},
       {" ,3", false, ""},
-      {"3\x1a" "4", false, "3"},
+      {"3\x1a"
+       "4",
+       false, "3"},
       {"\t3 ", false, "\t3"},
       {"-1.5E+01\r\n", false, "-1.5E+01"},
       {std::string(5000, '7'), false, std::string(FileServices::kMaxItemBytes, '7')},
@@ -122,8 +124,8 @@ TEST(FileServicesReading, FirstItemByTheReadingRules) {
       try {
         files.ReadItem();
         ADD_FAILURE() << "no error for " << c.content.substr(0, 20);
-      } catch (const FileError& e) {
-        EXPECT_EQ(e.code, kInputPastEndCode);
+      } catch (const ServiceError& e) {
+        EXPECT_EQ(e.code, ErrorCode::kInputPastEnd);
       }
     }
     files.Close();
@@ -136,8 +138,8 @@ TEST(FileServicesReading, MissingFileIsNotFound) {
   try {
     files.OpenForInput("QWIZARD.CFG");
     ADD_FAILURE() << "opened a file that is not there";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.code, kFileNotFoundCode);
+  } catch (const ServiceError& e) {
+    EXPECT_EQ(e.code, ErrorCode::kFileNotFound);
   }
   EXPECT_FALSE(files.is_open());
 }

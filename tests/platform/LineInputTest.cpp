@@ -18,10 +18,18 @@ TEST(TextAnswer, Parsing) {
     const char* answer;
   };
   const Case cases[] = {
-      {"N", true, "N"},          {"  n  ", true, "n"},        {"", true, ""},
-      {"   ", true, ""},         {"yes", true, "yes"},        {"a,b", false, ""},
-      {",", false, ""},          {"\"a,b\"", true, "a,b"},    {"\"  y \"", true, "  y "},
-      {"\"open", true, "open"},  {"\"q\",x", false, ""},      {"\"q\" rest", true, "q"},
+      {"N", true, "N"},
+      {"  n  ", true, "n"},
+      {"", true, ""},
+      {"   ", true, ""},
+      {"yes", true, "yes"},
+      {"a,b", false, ""},
+      {",", false, ""},
+      {"\"a,b\"", true, "a,b"},
+      {"\"  y \"", true, "  y "},
+      {"\"open", true, "open"},
+      {"\"q\",x", false, ""},
+      {"\"q\" rest", true, "q"},
       {"two words", true, "two words"},
   };
   for (const Case& c : cases) {
@@ -41,10 +49,10 @@ TEST(NumberAnswer, Parsing) {
     float value;
   };
   const Case cases[] = {
-      {" 12 ", S::kOk, 12},   {"", S::kOk, 0},        {"   ", S::kOk, 0},     {"12a", S::kBad, 0},
-      {"a", S::kBad, 0},      {"1,2", S::kBad, 0},    {"2.9", S::kOk, 2.9f}, {"-0.5", S::kOk, -0.5f},
-      {"1 2", S::kOk, 12},    {"1E39", S::kOverflow, 0}, {"-1E39", S::kOverflow, 0}, {"3E38", S::kOk, 3e38f},
-      {"2a", S::kBad, 0},     {"1E-50", S::kOk, 0},
+      {" 12 ", S::kOk, 12}, {"", S::kOk, 0},           {"   ", S::kOk, 0},         {"12a", S::kBad, 0},
+      {"a", S::kBad, 0},    {"1,2", S::kBad, 0},       {"2.9", S::kOk, 2.9f},      {"-0.5", S::kOk, -0.5f},
+      {"1 2", S::kOk, 12},  {"1E39", S::kOverflow, 0}, {"-1E39", S::kOverflow, 0}, {"3E38", S::kOk, 3e38f},
+      {"2a", S::kBad, 0},   {"1E-50", S::kOk, 0},
   };
   for (const Case& c : cases) {
     const NumberAnswer a = ParseNumberAnswer(c.line);

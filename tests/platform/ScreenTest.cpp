@@ -76,12 +76,12 @@ TEST(ScreenPrinting, NumberItems) {
     int col_start;
   };
   const Case cases[] = {
-      {1, 5, 1, 1},            // " 5 " from column 1
-      {78, 5, 1, 78},          // exactly fits: columns 78 to 80
-      {79, 5, 2, 1},           // does not fit: next row
-      {1, 12345678, 1, 1},     // column 1 never moves
-      {70, 12345678, 2, 1},    // " 1.234568E+07 " is 14 long: 70..83 does not fit
-      {67, 12345678, 1, 67},   // 67..80 fits
+      {1, 5, 1, 1},           // " 5 " from column 1
+      {78, 5, 1, 78},         // exactly fits: columns 78 to 80
+      {79, 5, 2, 1},          // does not fit: next row
+      {1, 12345678, 1, 1},    // column 1 never moves
+      {70, 12345678, 2, 1},   // " 1.234568E+07 " is 14 long: 70..83 does not fit
+      {67, 12345678, 1, 67},  // 67..80 fits
   };
   for (const Case& c : cases) {
     Screen s;
@@ -99,9 +99,9 @@ TEST(ScreenPrinting, ZoneEndings) {
     int col_after;
   };
   const Case cases[] = {
-      {1, 1, 15}, {5, 1, 15}, {14, 1, 15}, {15, 1, 29}, {42, 1, 43}, {56, 1, 57},
-      {57, 2, 1},  // 71 and 14 more columns do not fit on the row
-      {70, 2, 1}, {81, 2, 1},
+      {1, 1, 15},  {5, 1, 15},  {14, 1, 15}, {15, 1, 29},
+      {42, 1, 43}, {56, 1, 57}, {57, 2, 1},  // 71 and 14 more columns do not fit on the row
+      {70, 2, 1},  {81, 2, 1},
   };
   for (const Case& c : cases) {
     Screen s;
@@ -236,8 +236,8 @@ TEST(ScreenGraphics, FillStaysInsideAClosedBand) {
   s.PaintRegion(101, 101, 6, 15);
   EXPECT_EQ(s.pixel(105, 105), 6);
   EXPECT_EQ(s.pixel(195, 145), 6);
-  EXPECT_EQ(s.pixel(150, 125), 0);  // inside the inner box
-  EXPECT_EQ(s.pixel(99, 99), 0);    // outside
+  EXPECT_EQ(s.pixel(150, 125), 0);   // inside the inner box
+  EXPECT_EQ(s.pixel(99, 99), 0);     // outside
   EXPECT_EQ(s.pixel(110, 110), 15);  // the border stays
 }
 
@@ -287,7 +287,7 @@ TEST(ScreenChanges, CellMarksFollowTheScroll) {
   s.PrintText("", Ending::kLine);  // scroll once
   const ScreenChanges c = s.TakeChanges();
   EXPECT_EQ(c.scrolls, 1);
-  EXPECT_TRUE(c.cells[8 * 80 + 4]);   // now row 9, column 5
+  EXPECT_TRUE(c.cells[8 * 80 + 4]);  // now row 9, column 5
   EXPECT_FALSE(c.cells[9 * 80 + 4]);
   EXPECT_TRUE(c.cells[23 * 80 + 0]);  // the new row 24
   EXPECT_FALSE(s.changes().any());

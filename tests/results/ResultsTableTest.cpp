@@ -109,12 +109,8 @@ struct CountCase {
 };
 
 const CountCase kCountCases[] = {
-    {1, 1, 7, 10, 32, " 7 "},
-    {2, 2, 12, 12, 44, " 12 "},
-    {3, 3, 1000, 14, 55, " 1000 "},
-    {4, 4, 1, 16, 69, " 1 "},
-    {4, 4, 1000, 16, 66, " 1000 "},
-    {1, 4, 9999999, 10, 63, " 9999999 "},
+    {1, 1, 7, 10, 32, " 7 "}, {2, 2, 12, 12, 44, " 12 "},     {3, 3, 1000, 14, 55, " 1000 "},
+    {4, 4, 1, 16, 69, " 1 "}, {4, 4, 1000, 16, 66, " 1000 "}, {1, 4, 9999999, 10, 63, " 9999999 "},
 };
 
 class ResultsCountPlace : public ::testing::TestWithParam<std::tuple<CountCase, Form>> {};
@@ -156,10 +152,10 @@ struct Segment {
 
 // The rules of the grid (the heading's underline apart).
 const Segment kRules[] = {
-    {50, 62, 580, 62},    {191, 90, 490, 90},   {50, 119, 580, 119}, {50, 118, 580, 118}, {50, 146, 580, 146},
-    {50, 174, 580, 174},  {50, 202, 580, 202},  {50, 230, 580, 230}, {50, 62, 50, 230},   {51, 62, 51, 230},
-    {190, 62, 190, 230},  {191, 62, 191, 230},  {290, 90, 290, 230}, {390, 90, 390, 230}, {490, 62, 490, 230},
-    {579, 62, 579, 230},  {580, 62, 580, 230},
+    {50, 62, 580, 62},   {191, 90, 490, 90},  {50, 119, 580, 119}, {50, 118, 580, 118}, {50, 146, 580, 146},
+    {50, 174, 580, 174}, {50, 202, 580, 202}, {50, 230, 580, 230}, {50, 62, 50, 230},   {51, 62, 51, 230},
+    {190, 62, 190, 230}, {191, 62, 191, 230}, {290, 90, 290, 230}, {390, 90, 390, 230}, {490, 62, 490, 230},
+    {579, 62, 579, 230}, {580, 62, 580, 230},
 };
 
 template <typename F>
@@ -204,11 +200,11 @@ TEST(ResultsGraphicsGrid, RulesAreDrawnInTheForegroundOnTheBackground) {
   UseForm(p, Form::kGraphics);
   DrawResultsGraphicsGrid(p);
   EXPECT_EQ(p.screen.ShownPixelColor(100, 62), 15);
-  EXPECT_EQ(p.screen.ShownPixelColor(100, 63), 1);  // value 0 shows the blue background
+  EXPECT_EQ(p.screen.ShownPixelColor(100, 63), 1);   // value 0 shows the blue background
   EXPECT_EQ(p.screen.ShownPixelColor(340, 42), 15);  // the heading's underline
   EXPECT_EQ(p.screen.ShownPixelColor(120, 90), 1);   // the short rule stops at x 191
   EXPECT_EQ(p.screen.ShownPixelColor(191, 90), 15);
-  EXPECT_EQ(p.screen.ShownPixelColor(290, 89), 1);   // try columns open under the header cell
+  EXPECT_EQ(p.screen.ShownPixelColor(290, 89), 1);  // try columns open under the header cell
 }
 
 // --- the wait for Enter ---
@@ -244,7 +240,7 @@ TEST(ResultsTable, WithoutEnterTheTableKeepsWaiting) {
   Harness h("abc{Esc}");
   UseForm(*h.program, Form::kText);
   const RunResult result = h.Run({StepId::kShowResultsTable});
-  EXPECT_NE(result.status, kStatusOk);  // the script ran out at the table
+  EXPECT_NE(result.status, ExitStatus::kOk);  // the script ran out at the table
   EXPECT_EQ(h.presenter->keys_left(), 0u);
 }
 
@@ -254,7 +250,7 @@ TEST(ResultsTable, EndProgramAtTheFirstMenuShowsAnEmptyTable) {
   Harness h("5{Enter}");
   UseForm(*h.program, Form::kText);
   const RunResult result = h.Run({StepId::kShowMainMenu});
-  EXPECT_EQ(result.status, kStatusOk);
+  EXPECT_EQ(result.status, ExitStatus::kOk);
   // Snapshots: the menu's key, the heading's pause, then the table at Enter.
   ASSERT_GE(h.seen.size(), 3u);
   EXPECT_TRUE(MatchesGoldenText(h.seen[2], "results/zero-text"));
@@ -267,7 +263,7 @@ TEST(ResultsTable, EnterLeadsToTheClosingScreenAndTheEnd) {
     UseForm(*h.program, form);
     h.program->score_table.at(2, 3) = 4;
     const RunResult result = h.Run({StepId::kShowResultsTable});
-    EXPECT_EQ(result.status, kStatusOk);
+    EXPECT_EQ(result.status, ExitStatus::kOk);
     EXPECT_TRUE(h.presenter->finished());
     if (form == Form::kText) {
       // The text flavours leave the closing screen standing.

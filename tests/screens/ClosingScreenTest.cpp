@@ -32,7 +32,7 @@ TEST_P(ClosingTextFrame, ThreeStagesThenTheEndWithoutAKey) {
   p.adapter_code = static_cast<float>(GetParam());
   if (GetParam() == 2) p.screen.SetColor(1, 2);
   const RunResult result = h.Run({StepId::kShowClosingScreen});
-  EXPECT_EQ(result.status, kStatusOk);
+  EXPECT_EQ(result.status, ExitStatus::kOk);
   EXPECT_EQ(h.presenter->keys_left(), 1u);  // no key is read
   ASSERT_EQ(h.seen.size(), 4u);             // three pauses and the end
   EXPECT_TRUE(MatchesGoldenText(h.seen[0], "closing/thanks"));
@@ -104,7 +104,7 @@ TEST(ClosingGraphicsFrame, RunEndsByItselfInTextMode) {
   Harness h("q");
   UseGraphics(*h.program);
   const RunResult result = h.Run({StepId::kShowClosingScreen});
-  EXPECT_EQ(result.status, kStatusOk);
+  EXPECT_EQ(result.status, ExitStatus::kOk);
   EXPECT_EQ(h.presenter->keys_left(), 1u);
   EXPECT_EQ(h.program->screen.mode(), DisplayMode::kText);
   EXPECT_EQ(ScreenText(h.program->screen), h.seen.back());

@@ -21,7 +21,9 @@ using test::MatchesGoldenText;
 using test::RecordedRun;
 using test::ScreenText;
 
-bool ShowsInstructions(const std::string& snapshot) { return snapshot.find("*** INSTRUCTIONS ***") != std::string::npos; }
+bool ShowsInstructions(const std::string& snapshot) {
+  return snapshot.find("*** INSTRUCTIONS ***") != std::string::npos;
+}
 
 // The credits as they stand during their pause, after the title of the same
 // flavour: the title is cleared away and the frame drawn.
@@ -118,10 +120,10 @@ TEST(InstructionsQuestion, Answers) {
     bool shows;
   };
   const Case cases[] = {
-      {"N{Enter}", false},        {"n{Enter}", false},        {" n {Enter}", false},
-      {"\"N\"{Enter}", false},    {"Y{Enter}", true},         {"y{Enter}", true},
-      {"{Enter}", true},          {"NO{Enter}", true},        {"no{Enter}", true},
-      {"yes{Enter}", true},       {"n,{Enter}n{Enter}", false}, {"a,b{Enter}y{Enter}", true},
+      {"N{Enter}", false},     {"n{Enter}", false},          {" n {Enter}", false},
+      {"\"N\"{Enter}", false}, {"Y{Enter}", true},           {"y{Enter}", true},
+      {"{Enter}", true},       {"NO{Enter}", true},          {"no{Enter}", true},
+      {"yes{Enter}", true},    {"n,{Enter}n{Enter}", false}, {"a,b{Enter}y{Enter}", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer_keys);

@@ -8,7 +8,7 @@
 
 #include "control/Program.h"
 #include "platform/Clock.h"
-#include "platform/headless/HeadlessPresenter.h"
+#include "presenters/headless/HeadlessPresenter.h"
 #include "support/Harness.h"
 #include "support/PauseRecorder.h"
 

@@ -5,8 +5,8 @@
 #include "control/Program.h"
 #include "platform/Picture.h"
 #include "screens/NoticeLine.h"
-#include "screens/TitleScreen.h"
 #include "screens/TitleAndCreditsRun.h"
+#include "screens/TitleScreen.h"
 #include "support/Golden.h"
 #include "support/Harness.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Picture.h"
-#include "platform/headless/Snapshot.h"
+#include "presenters/headless/Snapshot.h"
 
 namespace qw::test {
 namespace {
@@ -56,7 +56,8 @@ bool ReadPng(const std::filesystem::path& path, std::vector<std::uint8_t>& rgb) 
     return false;
   }
   rgb.resize(static_cast<std::size_t>(Screen::kWidth * Screen::kHeight * 3));
-  for (int y = 0; y < Screen::kHeight; ++y) png_read_row(png, &rgb[static_cast<std::size_t>(y * Screen::kWidth * 3)], nullptr);
+  for (int y = 0; y < Screen::kHeight; ++y)
+    png_read_row(png, &rgb[static_cast<std::size_t>(y * Screen::kWidth * 3)], nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
@@ -84,7 +85,8 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
     return ::testing::AssertionSuccess();
   }
   std::string want;
-  if (!ReadText(path, want)) return ::testing::AssertionFailure() << "no golden file " << path << " (QWIZARD_UPDATE_GOLDEN=1 makes it)";
+  if (!ReadText(path, want))
+    return ::testing::AssertionFailure() << "no golden file " << path << " (QWIZARD_UPDATE_GOLDEN=1 makes it)";
   if (want != text) return ::testing::AssertionFailure() << name << ".txt differs at " << FirstDifference(want, text);
   return ::testing::AssertionSuccess();
 }

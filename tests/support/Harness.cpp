@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <stdexcept>
 #include <cstdlib>
+#include <stdexcept>
 
-#include "platform/headless/Snapshot.h"
+#include "presenters/headless/Snapshot.h"
 
 namespace qw::test {
 

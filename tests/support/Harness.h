@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "control/Chain.h"
+#include "chain/Chain.h"
 #include "control/Program.h"
 #include "platform/Clock.h"
-#include "platform/headless/HeadlessPresenter.h"
-#include "platform/headless/KeyScript.h"
+#include "presenters/headless/HeadlessPresenter.h"
+#include "presenters/headless/KeyScript.h"
 
 namespace qw::test {
 

@@ -1,6 +1,6 @@
 #include "support/PauseRecorder.h"
 
-#include "platform/headless/Snapshot.h"
+#include "presenters/headless/Snapshot.h"
 
 namespace qw::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "control/Program.h"
 #include "platform/Clock.h"
-#include "platform/headless/HeadlessPresenter.h"
+#include "presenters/headless/HeadlessPresenter.h"
 #include "support/Harness.h"
 
 namespace qw::test {

@@ -1,0 +1,75 @@
+#include "drills/ColumnEntry.h"
+#include "control/Program.h"
+#include "platform/Keys.h"
+#include "platform/Numbers.h"
+
+namespace qw {
+namespace {
+
+// Where one answer row stands: its digits go from `first_col` leftwards; the
+// row ends by itself when the next digit would land on `stop_col`.
+struct AnswerRow {
+  int row;
+  int first_col;
+  double first_place_value;
+  int stop_col;
+};
+
+constexpr AnswerRow kAnswerRow{13, 44, 1, 41};
+constexpr AnswerRow kTensRow{14, 43, 10, 40};
+constexpr AnswerRow kTotalRow{16, 44, 1, 40};
+
+bool IsDigitKey(const Key& key) { return key >= "0" && key <= "9"; }
+
+float ReadAnswerRow(Program& p, const AnswerRow& row) {
+  float value = 0;
+  int col = row.first_col;
+  double place_value = row.first_place_value;
+  for (;;) {
+    const Key key = p.PollKey();
+    if (key.empty()) continue;  // PollKey has waited for the presenter: no spin
+    if (IsEnter(key)) return value;
+    // The whole key text is compared: extended keys (code 0 first) and every
+    // other character fall outside "0" to "9".
+    if (!IsDigitKey(key)) continue;
+    value = ToSingle(value + TextValue(key) * place_value);
+    p.Locate(row.row, col);
+    p.PrintText(key, Ending::kLine);
+    --col;
+    place_value *= 10;
+    if (col == row.stop_col) return value;
+  }
+}
+
+void PrintAt(Program& p, int row, int col, const char* text) {
+  p.Locate(row, col);
+  p.PrintText(text, Ending::kLine);
+}
+
+}  // namespace
+
+float EnterColumnAnswer(Program& p) { return ReadAnswerRow(p, kAnswerRow); }
+
+float EnterMultiplicationWorksheet(Program& p, float a, float b) {
+  const float ones_product = ReadAnswerRow(p, kAnswerRow);
+  if (b < 10) return ones_product;
+
+  PrintAt(p, 14, 37, "?");
+  const float tens_product = ReadAnswerRow(p, kTensRow);
+  PrintAt(p, 14, 39, "+");
+  PrintAt(p, 15, 39, "------");
+  PrintAt(p, 16, 37, "?");
+  const float answer = ReadAnswerRow(p, kTotalRow);
+
+  const double tens_digit = Floor(static_cast<double>(b) / 10);
+  const float expected_tens = ToSingle(tens_digit * 10 * a);
+  const float expected_ones = ToSingle((b - tens_digit * 10) * a);
+  // The marks only point at the partial products; the try is judged on the
+  // total alone.
+  if (ones_product != expected_ones) PrintAt(p, 13, 46, "WRONG");
+  if (tens_product != expected_tens) PrintAt(p, 14, 46, "WRONG");
+  p.Locate(20, 20);
+  return answer;
+}
+
+}  // namespace qw

@@ -1,0 +1,152 @@
+
+#include <cmath>
+
+#include "control/Program.h"
+#include "drills/ColumnEntry.h"
+#include "drills/ProblemSet.h"
+#include "platform/Numbers.h"
+
+namespace qw {
+
+namespace {
+
+constexpr int kFeedbackPause = 2500;
+constexpr int kWrongAfterThirdTry = 4;
+
+// A whole number from 0 up to `range` - 1, from the next random fraction.
+double Draw(Program& p, double range) { return Floor(static_cast<double>(p.RandomFraction()) * range); }
+
+// The problem in column form on a cleared screen, the ones digits of both
+// numbers in column 44; the cursor is left at row 14, column 1.
+void ShowColumnProblem(Program& p, int operation, double problem_number, const ProblemNumbers& n) {
+  p.ClearScreen();
+  p.Locate(5, 34);
+  p.PrintText("PROBLEM #", Ending::kNone);
+  p.PrintNumber(problem_number, Ending::kLine);
+
+  // The blanks after "What is" and after the operator make up for the
+  // numbers' widths: a three-digit top number (subtraction) takes one blank
+  // less, a one-digit bottom number one more.
+  p.Locate(10, 32);
+  p.PrintText(operation == kSubtraction ? "What is  " : "What is   ", Ending::kNone);
+  p.PrintNumber(n.a, Ending::kLine);
+
+  p.Locate(11, 41);
+  const bool one_digit_b = n.b < 10;
+  switch (operation) {
+    case kAddition: p.PrintText("+", Ending::kNone); break;
+    case kSubtraction: p.PrintText(one_digit_b ? "- " : "-", Ending::kNone); break;
+    default: p.PrintText(one_digit_b ? "x " : "x", Ending::kNone); break;
+  }
+  p.PrintNumber(n.b, Ending::kLine);
+
+  p.Locate(12, 41);
+  p.PrintText("----", Ending::kLine);
+  p.Locate(13, operation == kMultiplication ? 37 : 39);
+  p.PrintText("", Ending::kLine);
+}
+
+// One line of the division dialogue, the answer typed on the same line.
+float AskDivision(Program& p, const ProblemNumbers& n) {
+  p.PrintText("What is ", Ending::kNone);
+  p.PrintNumber(n.a, Ending::kNone);
+  p.PrintText("/", Ending::kNone);
+  p.PrintNumber(n.b, Ending::kNone);
+  p.PrintText("  ", Ending::kNone);
+  return p.InputNumber("");
+}
+
+void CountOutcome(Program& p, int operation, int column) {
+  float& cell = p.score_table.at(operation, column);
+  cell = ToSingle(static_cast<double>(cell) + 1);
+}
+
+}  // namespace
+
+ProblemNumbers ChooseProblemNumbers(Program& p, int operation) {
+  ProblemNumbers n;
+  switch (operation) {
+    case kAddition:
+      n.a = ToSingle(Draw(p, 80) + 10);
+      n.b = ToSingle(Draw(p, 80) + 10);
+      n.expected = ToSingle(static_cast<double>(n.a) + n.b);
+      break;
+    case kSubtraction:
+      n.a = ToSingle(Draw(p, 200) + 100);
+      n.b = ToSingle(Draw(p, 99) + 1);
+      n.expected = ToSingle(static_cast<double>(n.a) - n.b);
+      break;
+    case kMultiplication:
+      n.a = ToSingle(Draw(p, 70) + 10);
+      n.b = ToSingle(Draw(p, 70) + 2);
+      n.expected = ToSingle(static_cast<double>(n.a) * n.b);
+      break;
+    default: {
+      // Division: the divisor and the quotient are drawn, so the dividend
+      // always divides evenly.
+      n.b = ToSingle(Draw(p, 20) + 1);
+      const float q = ToSingle(Draw(p, 21) + 10);
+      n.a = ToSingle(static_cast<double>(n.b) * q);
+      n.expected = q;
+      break;
+    }
+  }
+  return n;
+}
+
+Next RunProblemSet(Program& p, int operation) {
+  p.ClearScreen();
+  p.PrintText("", Ending::kLine);
+  const float x = p.InputNumber(" HOW MANY PROBLEMS DO YOU WANT TO DO");
+  // No count is refused: negative and fractional ones are made whole here.
+  const float count = ToSingle(std::fabs(Floor(x)));
+
+  // Counted in double so that the loop ends even past the range where a
+  // single can still count up by one.
+  for (double problem_number = 1; problem_number <= count; ++problem_number) {
+    const ProblemNumbers n = ChooseProblemNumbers(p, operation);
+    if (operation == kDivision) {
+      p.PrintText("", Ending::kLine);
+      p.PrintText(" PROBLEM #", Ending::kNone);
+      p.PrintNumber(problem_number, Ending::kLine);
+      p.PrintText("", Ending::kLine);
+    }
+    for (int try_number = 1; try_number <= 3; ++try_number) {
+      float answer = 0;
+      if (operation == kDivision) {
+        answer = AskDivision(p, n);
+      } else {
+        ShowColumnProblem(p, operation, problem_number, n);
+        answer = operation == kMultiplication ? EnterMultiplicationWorksheet(p, n.a, n.b) : EnterColumnAnswer(p);
+      }
+      // Feedback goes wherever the entry left the cursor.
+      if (answer == n.expected) {
+        p.PrintText("You are Correct!", Ending::kLine);
+        CountOutcome(p, operation, try_number);
+        p.Pause(kFeedbackPause);
+        break;
+      }
+      if (try_number == 3) {
+        p.PrintText("The correct answer is ", Ending::kNone);
+        p.PrintNumber(n.expected, Ending::kLine);
+        CountOutcome(p, operation, kWrongAfterThirdTry);
+        p.Pause(kFeedbackPause);
+        break;
+      }
+      p.PrintText("Sorry, You are wrong! Try again!", Ending::kLine);
+      p.Pause(kFeedbackPause);
+    }
+  }
+  return {StepId::kAskPracticeAgain};
+}
+
+Next AskPracticeAgain(Program& p) {
+  // Asked where the cursor stands, below the last feedback.
+  const std::string answer = p.InputText("DO YOU WANT TO PRACTICE AGAIN");
+  // Case as typed, whole text: "yes" does not count. The menu comes back on
+  // a cleared screen, without the EGA/VGA frame.
+  if (answer == "Y" || answer == "y") return {StepId::kShowMainMenu};
+  return {StepId::kShowResultsTable};
+}
+
+}  // namespace qw

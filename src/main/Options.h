@@ -1,0 +1,34 @@
+// The command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "presenters/PresenterSettings.h"
+
+namespace qw {
+
+enum class DisplayChoice { kAuto, kTerminal, kWindow, kHeadless };
+
+struct Options {
+  DisplayChoice display = DisplayChoice::kAuto;
+  PresenterSettings presenter;
+  double pause_scale = 1.0;
+  std::optional<double> seed_time;
+  std::optional<std::string> keys_file;
+  std::optional<std::string> snapshots_dir;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the arguments after the program name. On a fault gives false with a
+// one-line message naming the bad option in `error`.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
+
+// The usage text.
+std::string UsageText();
+
+inline constexpr const char* kVersion = "1.0.0";
+
+}  // namespace qw

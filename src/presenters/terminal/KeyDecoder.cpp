@@ -1,0 +1,247 @@
+#include "presenters/terminal/KeyDecoder.h"
+
+#include <termkey.h>
+
+#include <cstdint>
+
+#include "platform/CodePage437.h"
+
+namespace qw {
+namespace {
+
+// The PC's scan codes for the function keys F1 to F12, plain and with Shift,
+// Ctrl or Alt held.
+constexpr std::uint8_t kFunctionScan[4][12] = {
+    {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134},
+    {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 135, 136},
+    {94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 137, 138},
+    {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 139, 140},
+};
+
+struct CursorScan {
+  TermKeySym sym;
+  std::uint8_t plain, ctrl, alt;
+};
+
+// Shift does not change the scan code of these keys.
+constexpr CursorScan kCursorScan[] = {
+    {TERMKEY_SYM_HOME, 71, 119, 151},   {TERMKEY_SYM_UP, 72, 141, 152},     {TERMKEY_SYM_PAGEUP, 73, 132, 153},
+    {TERMKEY_SYM_LEFT, 75, 115, 155},   {TERMKEY_SYM_BEGIN, 76, 143, 0},    {TERMKEY_SYM_RIGHT, 77, 116, 157},
+    {TERMKEY_SYM_END, 79, 117, 159},    {TERMKEY_SYM_DOWN, 80, 145, 160},   {TERMKEY_SYM_PAGEDOWN, 81, 118, 161},
+    {TERMKEY_SYM_INSERT, 82, 146, 162}, {TERMKEY_SYM_DELETE, 83, 147, 163},
+};
+
+Key Extended(std::uint8_t scan) { return Key{'\0', static_cast<char>(scan)}; }
+
+std::optional<DecodedKey> Plain(Key key) { return DecodedKey{DecodedKey::Kind::kKey, std::move(key)}; }
+
+std::optional<DecodedKey> FromUnicode(long codepoint, int modifiers) {
+  if (modifiers & TERMKEY_KEYMOD_CTRL) {
+    if (codepoint == 'c' || codepoint == 'C') return DecodedKey{DecodedKey::Kind::kBreak, {}};
+    if (codepoint == 'z' || codepoint == 'Z') return DecodedKey{DecodedKey::Kind::kSuspend, {}};
+    if (codepoint >= '@' && codepoint <= '_') return Plain(CharKey(static_cast<char>(codepoint & 0x1f)));
+    if (codepoint >= 'a' && codepoint <= 'z') return Plain(CharKey(static_cast<char>(codepoint & 0x1f)));
+    return std::nullopt;
+  }
+  if (codepoint < 0x80) return codepoint > 0 ? Plain(CharKey(static_cast<char>(codepoint))) : std::nullopt;
+  if (const auto cp437 = UnicodeToCp437(static_cast<char32_t>(codepoint))) {
+    return Plain(CharKey(static_cast<char>(*cp437)));
+  }
+  return std::nullopt;
+}
+
+std::optional<DecodedKey> FromSym(TermKeySym sym, int modifiers) {
+  switch (sym) {
+    case TERMKEY_SYM_BACKSPACE:
+    case TERMKEY_SYM_DEL: return Plain(CharKey(kBackspaceCode));
+    case TERMKEY_SYM_TAB: return Plain(CharKey('\t'));
+    case TERMKEY_SYM_ENTER:
+    case TERMKEY_SYM_KPENTER: return Plain(CharKey(kEnterCode));
+    case TERMKEY_SYM_ESCAPE: return Plain(CharKey(kEscapeCode));
+    case TERMKEY_SYM_SPACE: return Plain(CharKey(' '));
+    case TERMKEY_SYM_FIND:  // CSI 1 ~ and CSI 4 ~: Home and End where the terminal is not xterm
+      return FromSym(TERMKEY_SYM_HOME, modifiers);
+    case TERMKEY_SYM_SELECT: return FromSym(TERMKEY_SYM_END, modifiers);
+    default: break;
+  }
+  for (const CursorScan& c : kCursorScan) {
+    if (c.sym != sym) continue;
+    std::uint8_t scan = c.plain;
+    if (modifiers & TERMKEY_KEYMOD_CTRL)
+      scan = c.ctrl;
+    else if (modifiers & TERMKEY_KEYMOD_ALT)
+      scan = c.alt;
+    return scan ? Plain(Extended(scan)) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<DecodedKey> FromFunction(int number, int modifiers) {
+  // The terminal description numbers F1 to F12 with Shift as F13 to F24,
+  // with Ctrl as F25 to F36, with Ctrl+Shift F37 to F48, with Alt F49 on.
+  if (number > 12 && number <= 72) {
+    const int group = (number - 1) / 12;
+    number = (number - 1) % 12 + 1;
+    if (group == 1)
+      modifiers |= TERMKEY_KEYMOD_SHIFT;
+    else if (group == 2 || group == 3)
+      modifiers |= TERMKEY_KEYMOD_CTRL;
+    else
+      modifiers |= TERMKEY_KEYMOD_ALT;
+  }
+  if (number < 1 || number > 12) return std::nullopt;
+  int row = 0;
+  if (modifiers & TERMKEY_KEYMOD_ALT)
+    row = 3;
+  else if (modifiers & TERMKEY_KEYMOD_CTRL)
+    row = 2;
+  else if (modifiers & TERMKEY_KEYMOD_SHIFT)
+    row = 1;
+  return Plain(Extended(kFunctionScan[row][number - 1]));
+}
+
+std::optional<DecodedKey> Translate(const TermKeyKey& k) {
+  switch (k.type) {
+    case TERMKEY_TYPE_UNICODE: return FromUnicode(k.code.codepoint, k.modifiers);
+    case TERMKEY_TYPE_KEYSYM: return FromSym(k.code.sym, k.modifiers);
+    case TERMKEY_TYPE_FUNCTION: return FromFunction(k.code.number, k.modifiers);
+    default: return std::nullopt;  // mouse reports, answers to queries: no key
+  }
+}
+
+// The keys of one key of the library's: Alt with a character comes as Esc
+// and the character, as typed.
+void Emit(std::deque<DecodedKey>& out, const TermKeyKey& k) {
+  auto key = Translate(k);
+  if (!key) return;
+  if (k.type == TERMKEY_TYPE_UNICODE && (k.modifiers & TERMKEY_KEYMOD_ALT) && !(k.modifiers & TERMKEY_KEYMOD_CTRL) &&
+      key->kind == DecodedKey::Kind::kKey) {
+    out.push_back(DecodedKey{DecodedKey::Kind::kKey, CharKey(kEscapeCode)});
+  }
+  out.push_back(std::move(*key));
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder()
+    : tk_(termkey_new_abstract("xterm", TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART)) {
+  if (tk_) {
+    termkey_set_canonflags(tk_, termkey_get_canonflags(tk_) | TERMKEY_CANON_DELBS);
+    termkey_set_waittime(tk_, kEscapeWaitMs);
+    termkey_set_buffer_size(tk_, 4096);
+    termkey_start(tk_);
+  }
+}
+
+KeyDecoder::~KeyDecoder() {
+  if (tk_) termkey_destroy(tk_);
+}
+
+void KeyDecoder::FeedAscii(unsigned char b) {
+  Guard& g = guard_;
+  switch (g.scan) {
+    case GuardState::kGround:
+    case GuardState::kEscape:
+      if (b == 0x1b) {
+        g.scan = GuardState::kEscape;
+      } else if (g.scan == GuardState::kEscape && b == '[') {  // after Esc Esc too: Alt with it
+        g.scan = GuardState::kSequence;
+        g.intermediate = false;
+      } else {
+        g.scan = GuardState::kGround;
+      }
+      unit_ += static_cast<char>(b);
+      return;
+    case GuardState::kSequence:
+      if (b >= 0x40 && b < 0x80) {  // the final byte
+        g.scan = GuardState::kGround;
+        // 'x' ends the sequence as one no key has.
+        unit_ += g.intermediate ? 'x' : static_cast<char>(b);
+        return;
+      }
+      if (b >= 0x20 && b < 0x30) {
+        g.intermediate = true;
+        return;
+      }
+      unit_ += static_cast<char>(b);
+      return;
+  }
+}
+
+void KeyDecoder::Feed(unsigned char b) {
+  Guard& g = guard_;
+  if (g.expected > 0) {
+    if (b >= 0x80 && b < 0xc0) {
+      g.partial += static_cast<char>(b);
+      if (g.partial.size() < g.expected) return;
+      // A whole character: after Esc it is Alt with it; inside a sequence
+      // it is one of its bytes.
+      unit_ += g.partial;
+      g.partial.clear();
+      g.expected = 0;
+      if (g.scan == GuardState::kEscape) g.scan = GuardState::kGround;
+      return;
+    }
+    g.partial.clear();  // a broken character is dropped; `b` starts anew
+    g.expected = 0;
+  }
+  if (b < 0x80) {
+    FeedAscii(b);
+  } else if (b >= 0xc2 && b < 0xf5) {
+    g.partial = static_cast<char>(b);
+    g.expected = b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+  }
+  // Any other byte of 128 or more starts no character: dropped.
+}
+
+bool KeyDecoder::Flush() {
+  if (unit_.empty()) return true;
+  if (termkey_get_buffer_remaining(tk_) < unit_.size()) return false;
+  termkey_push_bytes(tk_, unit_.data(), unit_.size());
+  unit_.clear();
+  return true;
+}
+
+std::size_t KeyDecoder::Push(std::string_view bytes) {
+  if (!tk_ || bytes.empty() || !Flush()) return 0;
+  std::size_t taken = 0;
+  for (const char c : bytes) {
+    ++taken;
+    Feed(static_cast<unsigned char>(c));
+    if (!Flush()) break;  // the library's buffer is full: this one waits in unit_
+  }
+  return taken;
+}
+
+std::optional<DecodedKey> KeyDecoder::Next() {
+  waiting_ = false;
+  while (pending_.empty() && tk_) {
+    TermKeyKey k;
+    const TermKeyResult r = termkey_getkey(tk_, &k);
+    if (r == TERMKEY_RES_AGAIN) waiting_ = true;
+    if (r != TERMKEY_RES_KEY) break;
+    Emit(pending_, k);
+  }
+  if (pending_.empty()) return std::nullopt;
+  DecodedKey key = std::move(pending_.front());
+  pending_.pop_front();
+  return key;
+}
+
+std::optional<DecodedKey> KeyDecoder::Force() {
+  waiting_ = false;
+  if (tk_) {
+    // What was waiting is taken as it stands, all of it: the library's
+    // buffer is then empty, and the guard starts anew with it.
+    TermKeyKey k;
+    while (termkey_getkey_force(tk_, &k) == TERMKEY_RES_KEY) Emit(pending_, k);
+    const std::string unpushed = std::move(unit_);
+    unit_.clear();
+    guard_ = Guard{};
+    for (const char c : unpushed) Feed(static_cast<unsigned char>(c));
+    Flush();
+  }
+  return Next();
+}
+
+}  // namespace qw

@@ -1,0 +1,27 @@
+// The terminal presenter: the screen shown with escape sequences in a
+// VT/xterm-compatible terminal, keys from the terminal in raw mode. main
+// makes it for --display=terminal, and for --display=auto when standard
+// input and output are one terminal.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Presenter.h"
+#include "presenters/PresenterSettings.h"
+
+namespace qw {
+
+// Whether standard input and output are one terminal.
+bool TerminalAvailable();
+
+// The presenter on standard input and output, or nothing and `error` when
+// the terminal cannot be used. It takes the terminal at once (raw mode,
+// signal handlers) and gives it back in Finish or when it is destroyed.
+std::unique_ptr<Presenter> MakeTerminalPresenter(const PresenterSettings& settings, std::string& error);
+
+// The same on other descriptors of one terminal (benchmarks, tests on a pty).
+std::unique_ptr<Presenter> MakeTerminalPresenterOn(int in_fd, int out_fd, const PresenterSettings& settings,
+                                                   std::string& error);
+
+}  // namespace qw

@@ -1,0 +1,117 @@
+// The key decoder on byte strings that once took the key library out of
+// bounds: a control sequence with an intermediate byte before a cursor-key
+// final. Such a sequence is no key; the keys around it still come, however
+// the bytes are cut into pushes and wherever the Esc time-out falls. Bytes of
+// 128 or more that make no UTF-8 character (an eight-bit control sequence
+// among them) never reach the library.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "presenters/terminal/KeyDecoder.h"
+
+namespace qw {
+namespace {
+
+// The keys of `bytes` pushed `chunk` bytes at a time, what is left waiting
+// forced at the end.
+std::vector<std::string> Decode(const std::string& bytes, std::size_t chunk) {
+  KeyDecoder decoder;
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+    std::string_view rest = std::string_view(bytes).substr(at, chunk);
+    while (!rest.empty()) {
+      const std::size_t taken = decoder.Push(rest);
+      rest.remove_prefix(taken);
+      while (auto k = decoder.Next()) out.push_back(k->key);
+      if (taken == 0) break;
+    }
+  }
+  if (decoder.Waiting()) {
+    if (auto k = decoder.Force()) out.push_back(k->key);
+    while (auto k = decoder.Next()) out.push_back(k->key);
+  }
+  return out;
+}
+
+std::string Ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+TEST(KeyDecoderFaultTest, SequencesWithIntermediateBytesGiveNoKey) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> keys;
+  };
+  const std::vector<Case> cases = {
+      {"CSI ! B between keys", "a\x1b[!;5Bb", {"a", "b"}},
+      {"CSI space A", "\x1b[ A1", {"1"}},
+      {"every cursor final",
+       "\x1b[/A\x1b[$B\x1b[#C\x1b[(D\x1b[)E\x1b[*F\x1b[+H\x1b[,P\x1b[-Q\x1b[.R\x1b[\"S\x1b['Zz",
+       {"z"}},
+      {"an eight-bit CSI is no sequence", "\x9b!B2", {"!", "B", "2"}},
+      {"after an Alt prefix", "\x1b\x1b[ A3", {"3"}},
+      {"stray bytes after an Alt prefix",
+       "\x1b\x9b!\xd1"
+       "B6",
+       {"\x1b", "!", "B", "6"}},
+      {"intermediate after the parameters", "\x1b[1;5!B4", {"4"}},
+      {"the keys without intermediates still come",
+       "\x1b[A\x1b[1;5B\x9b"
+       "C",
+       {Ext(72), Ext(145), "C"}},
+      {"0x9b inside a UTF-8 character is no sequence", "\xe2\x9b\x81 A", {" ", "A"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, c.bytes.size()}) {
+      EXPECT_EQ(Decode(c.bytes, chunk), c.keys) << c.name << ", pushed " << chunk << " at a time";
+    }
+  }
+}
+
+// Each case is pushed as its parts, with the Esc time-out fired between
+// them, as when the rest of a sequence comes late.
+TEST(KeyDecoderFaultTest, TimeOutsInTheMiddleOfASequenceLeaveNothingHalfSeen) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> parts;
+    std::vector<std::string> last_keys;  // the keys the last part ends with
+  };
+  const std::vector<Case> cases = {
+      {"two eight-bit CSIs, then an intermediate and a cursor final", {"\x9b\x9b", "+B"}, {"+", "B"}},
+      {"Esc Esc [ cut short", {"\x1b\x1b[", "!B7"}, {"!", "B", "7"}},
+      {"Esc [ cut short", {"\x1b[", "!B8"}, {"!", "B", "8"}},
+      {"Esc [ 1 ; cut short", {"\x1b[1;", " A9"}, {" ", "A", "9"}},
+      {"a UTF-8 character cut short", {"\xe2\x9b", "!B"}, {"!", "B"}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    std::vector<std::string> out;
+    auto drain = [&] {
+      while (auto k = decoder.Next()) out.push_back(k->key);
+    };
+    auto time_out = [&] {
+      if (!decoder.Waiting()) return;
+      if (auto k = decoder.Force()) out.push_back(k->key);
+      drain();
+    };
+    for (const std::string& part : c.parts) {
+      time_out();  // before every part but the first, the rest came late
+      std::string_view rest = part;
+      while (!rest.empty()) {
+        const std::size_t taken = decoder.Push(rest);
+        rest.remove_prefix(taken);
+        drain();
+        if (taken == 0) break;
+      }
+    }
+    time_out();
+    ASSERT_GE(out.size(), c.last_keys.size()) << c.name;
+    EXPECT_EQ(std::vector<std::string>(out.end() - static_cast<std::ptrdiff_t>(c.last_keys.size()), out.end()),
+              c.last_keys)
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qw

@@ -1,0 +1,86 @@
+#include "presenters/window/WindowTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/Harness.h"
+
+namespace qw::test {
+
+ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  if (value)
+    setenv(name, value->c_str(), 1);
+  else
+    unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_)
+    setenv(name_.c_str(), old_->c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}
+
+std::vector<std::uint32_t> PictureRgb(const Picture& picture) {
+  std::vector<std::uint32_t> rgb(picture.size());
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    const Rgb& c = kPalette[picture[i] & 15];
+    rgb[i] = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+  }
+  return rgb;
+}
+
+namespace {
+
+// Passes everything on, and keeps the picture as each key is handed over.
+class PictureRecorder final : public Presenter {
+ public:
+  explicit PictureRecorder(Presenter& inner) : inner_(inner) {}
+  std::optional<Key> TakeKey(Screen& screen) override {
+    Picture picture;
+    RenderPicture(screen, picture);
+    auto key = inner_.TakeKey(screen);
+    if (key) pictures.push_back(std::move(picture));
+    return key;
+  }
+  void WaitForKey(Screen& screen) override { inner_.WaitForKey(screen); }
+  void Sleep(Screen& screen, std::chrono::microseconds d) override { inner_.Sleep(screen, d); }
+  Interrupt PendingInterrupt() override { return inner_.PendingInterrupt(); }
+  void ClearBreak() override { inner_.ClearBreak(); }
+  void Beep() override { inner_.Beep(); }
+  void Finish(Screen& screen) override { inner_.Finish(screen); }
+
+  std::vector<Picture> pictures;
+
+ private:
+  Presenter& inner_;
+};
+
+}  // namespace
+
+std::vector<Picture> HeadlessPicturesBeforeKeys(std::string_view script) {
+  Harness h(script);
+  PictureRecorder recorder(*h.presenter);
+  ProgramOptions options;
+  options.directory = h.dir.path();
+  options.pause_count = std::chrono::duration<double, std::micro>(0);
+  Program program(recorder, h.clock, options);
+  RunProgram(program);
+  return recorder.pictures;
+}
+
+std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want, int width) {
+  if (got.size() != want.size())
+    return "sizes differ: " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (got[i] == want[i]) continue;
+    char text[96];
+    std::snprintf(text, sizeof text, "%d,%d: got %06X want %06X", static_cast<int>(i % static_cast<std::size_t>(width)),
+                  static_cast<int>(i / static_cast<std::size_t>(width)), got[i], want[i]);
+    return text;
+  }
+  return "";
+}
+
+}  // namespace qw::test
