@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/CodePage437.h"
+#include "platform/Utf8.h"
 
 namespace qw {
 namespace {
@@ -30,32 +31,6 @@ const std::array<Named, 25>& NamedKeys() {
       {"F11", ExtendedKey(Scan::kF11)},
   }};
   return keys;
-}
-
-// Decodes one UTF-8 character at `i`; false on a malformed sequence.
-bool DecodeUtf8(std::string_view text, std::size_t& i, char32_t& ch) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  int extra = 0;
-  if (b < 0x80) {
-    ch = b;
-  } else if ((b & 0xE0) == 0xC0) {
-    ch = b & 0x1Fu;
-    extra = 1;
-  } else if ((b & 0xF0) == 0xE0) {
-    ch = b & 0x0Fu;
-    extra = 2;
-  } else if ((b & 0xF8) == 0xF0) {
-    ch = b & 0x07u;
-    extra = 3;
-  } else {
-    return false;
-  }
-  ++i;
-  for (int k = 0; k < extra; ++k, ++i) {
-    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;
-    ch = (ch << 6) | (static_cast<unsigned char>(text[i]) & 0x3Fu);
-  }
-  return true;
 }
 
 }  // namespace
@@ -104,12 +79,12 @@ bool ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys, std::st
       }
       continue;
     }
-    char32_t ch = 0;
-    if (!DecodeUtf8(text, i, ch)) {
+    const std::optional<char32_t> ch = DecodeUtf8(text, i);
+    if (!ch) {
       error = "the key script is not UTF-8";
       return false;
     }
-    const auto code = UnicodeToCp437(ch);
+    const auto code = UnicodeToCp437(*ch);
     if (!code) {
       error = "the key script holds a character that the PC keyboard cannot type";
       return false;

@@ -5,33 +5,33 @@
 #include <cstdint>
 
 #include "platform/CodePage437.h"
+#include "platform/PcKeys.h"
 
 namespace qw {
 namespace {
 
-// The PC's scan codes for the function keys F1 to F12, plain and with Shift,
-// Ctrl or Alt held.
-constexpr std::uint8_t kFunctionScan[4][12] = {
-    {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134},
-    {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 135, 136},
-    {94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 137, 138},
-    {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 139, 140},
-};
-
-struct CursorScan {
+// The library's keys of the cursor block, in the PC's terms.
+struct CursorKey {
   TermKeySym sym;
-  std::uint8_t plain, ctrl, alt;
+  PcKey key;
 };
 
-// Shift does not change the scan code of these keys.
-constexpr CursorScan kCursorScan[] = {
-    {TERMKEY_SYM_HOME, 71, 119, 151},   {TERMKEY_SYM_UP, 72, 141, 152},     {TERMKEY_SYM_PAGEUP, 73, 132, 153},
-    {TERMKEY_SYM_LEFT, 75, 115, 155},   {TERMKEY_SYM_BEGIN, 76, 143, 0},    {TERMKEY_SYM_RIGHT, 77, 116, 157},
-    {TERMKEY_SYM_END, 79, 117, 159},    {TERMKEY_SYM_DOWN, 80, 145, 160},   {TERMKEY_SYM_PAGEDOWN, 81, 118, 161},
-    {TERMKEY_SYM_INSERT, 82, 146, 162}, {TERMKEY_SYM_DELETE, 83, 147, 163},
+constexpr CursorKey kCursorKeys[] = {
+    {TERMKEY_SYM_HOME, PcKey::kHome},  {TERMKEY_SYM_UP, PcKey::kUp},        {TERMKEY_SYM_PAGEUP, PcKey::kPgUp},
+    {TERMKEY_SYM_LEFT, PcKey::kLeft},  {TERMKEY_SYM_BEGIN, PcKey::kCenter}, {TERMKEY_SYM_RIGHT, PcKey::kRight},
+    {TERMKEY_SYM_END, PcKey::kEnd},    {TERMKEY_SYM_DOWN, PcKey::kDown},    {TERMKEY_SYM_PAGEDOWN, PcKey::kPgDn},
+    {TERMKEY_SYM_INSERT, PcKey::kIns}, {TERMKEY_SYM_DELETE, PcKey::kDel},
 };
 
-Key Extended(std::uint8_t scan) { return Key{'\0', static_cast<char>(scan)}; }
+KeyModifiers HeldOf(int modifiers) {
+  return {(modifiers & TERMKEY_KEYMOD_SHIFT) != 0, (modifiers & TERMKEY_KEYMOD_CTRL) != 0,
+          (modifiers & TERMKEY_KEYMOD_ALT) != 0};
+}
+
+std::optional<DecodedKey> PlainOf(std::optional<Key> key) {
+  if (!key) return std::nullopt;
+  return DecodedKey{DecodedKey::Kind::kKey, std::move(*key)};
+}
 
 std::optional<DecodedKey> Plain(Key key) { return DecodedKey{DecodedKey::Kind::kKey, std::move(key)}; }
 
@@ -64,14 +64,8 @@ std::optional<DecodedKey> FromSym(TermKeySym sym, int modifiers) {
     case TERMKEY_SYM_SELECT: return FromSym(TERMKEY_SYM_END, modifiers);
     default: break;
   }
-  for (const CursorScan& c : kCursorScan) {
-    if (c.sym != sym) continue;
-    std::uint8_t scan = c.plain;
-    if (modifiers & TERMKEY_KEYMOD_CTRL)
-      scan = c.ctrl;
-    else if (modifiers & TERMKEY_KEYMOD_ALT)
-      scan = c.alt;
-    return scan ? Plain(Extended(scan)) : std::nullopt;
+  for (const CursorKey& c : kCursorKeys) {
+    if (c.sym == sym) return PlainOf(ExtendedKeyOf(c.key, HeldOf(modifiers)));
   }
   return std::nullopt;
 }
@@ -90,14 +84,7 @@ std::optional<DecodedKey> FromFunction(int number, int modifiers) {
       modifiers |= TERMKEY_KEYMOD_ALT;
   }
   if (number < 1 || number > 12) return std::nullopt;
-  int row = 0;
-  if (modifiers & TERMKEY_KEYMOD_ALT)
-    row = 3;
-  else if (modifiers & TERMKEY_KEYMOD_CTRL)
-    row = 2;
-  else if (modifiers & TERMKEY_KEYMOD_SHIFT)
-    row = 1;
-  return Plain(Extended(kFunctionScan[row][number - 1]));
+  return PlainOf(ExtendedKeyOf(static_cast<PcKey>(static_cast<int>(PcKey::kF1) + number - 1), HeldOf(modifiers)));
 }
 
 std::optional<DecodedKey> Translate(const TermKeyKey& k) {

@@ -342,6 +342,7 @@ TEST_P(WindowKeysTest, EventsGiveTheKeyForms) {
 }
 
 Key Ext(Scan s) { return ExtendedKey(s); }
+Key Ext(int scan) { return Key{'\0', static_cast<char>(scan)}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, WindowKeysTest,
@@ -410,6 +411,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 PushKeyDown(SDL_SCANCODE_KP_PERIOD);
                               },
                               {Ext(Scan::kUp), Ext(Scan::kCenter), Ext(Scan::kEnd), Ext(Scan::kIns), Ext(Scan::kDel)}},
+                      // The same keys as the terminal gives with Shift, Ctrl and Alt held.
+                      KeyCase{"ModifiersAsInTheTerminal",
+                              [] {
+                                PushKeyDown(SDL_SCANCODE_F1, KMOD_LSHIFT);
+                                PushKeyDown(SDL_SCANCODE_F5, KMOD_LCTRL);
+                                PushKeyDown(SDL_SCANCODE_F12, KMOD_RALT);
+                                PushKeyDown(SDL_SCANCODE_LEFT, KMOD_LCTRL);
+                                PushKeyDown(SDL_SCANCODE_RIGHT, KMOD_LCTRL);
+                                PushKeyDown(SDL_SCANCODE_HOME, KMOD_LALT);
+                                PushKeyDown(SDL_SCANCODE_UP, KMOD_LSHIFT);
+                              },
+                              {Ext(84), Ext(98), Ext(140), Ext(115), Ext(116), Ext(151), Ext(Scan::kUp)}},
                       KeyCase{"KeypadWithNumLockTypesDigits",
                               [] {
                                 PushKeyDown(SDL_SCANCODE_KP_8, KMOD_NUM);
