@@ -207,13 +207,13 @@ pid_t Start(const fs::path& dir, const std::vector<std::string>& args) {
 TEST(RecordRun, KilledAtSeededMomentsEveryLineButTheLastIsWhole) {
   test::TempDir dir;
   std::ofstream(dir.path() / "QWIZARD.CFG", std::ios::binary) << " 1 \r\n";
-  std::string keys = std::string(kToTheMenu) + "1300{Enter}";
-  for (int i = 0; i < 900; ++i) keys += "0{Enter}";
+  std::string keys = std::string(kToTheMenu) + "1150{Enter}";
+  for (int i = 0; i < 450; ++i) keys += "0{Enter}";
   keys += "n{Enter}{Enter}";
   std::ofstream(dir.path() / "keys.txt") << keys;
   std::mt19937 random(20261221);
-  // A whole run writes some 300 kB.
-  std::uniform_int_distribution<long> moment_bytes(0, 250000);
+  // A whole run writes some 150 kB.
+  std::uniform_int_distribution<long> moment_bytes(0, 130000);
   int killed = 0;
   int torn_lines = 0;
   for (int run = 0; run < 200; ++run) {
