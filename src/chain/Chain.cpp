@@ -86,9 +86,11 @@ Next RunGuarded(Program& p, const Step& step, const Next& next) {
 }  // namespace
 
 RunResult RunChain(Program& p, Next next) {
+  // How the run ends, when the trap ends it after a report.
+  RunEnding ending;
   try {
     for (;;) {
-      if (next.step == StepId::kEndProgram) return EndProgram(p);
+      if (next.step == StepId::kEndProgram) return EndProgram(p, ExitStatus::kOk, ending);
       try {
         const Step& step = StepOf(next.step);
         p.location = step.location;
@@ -97,6 +99,7 @@ RunResult RunChain(Program& p, Next next) {
         // An error inside the trap is not caught again.
         try {
           next = HandleProgramError(p, error);
+          if (next.step == StepId::kEndProgram) ending = {RunEnd::kErrorReport, error};
         } catch (const ProgramError& inner) {
           return ReportErrorInTrap(p, inner);
         } catch (const std::bad_alloc&) {
@@ -107,7 +110,7 @@ RunResult RunChain(Program& p, Next next) {
   } catch (const BreakSignal&) {
     return ReportBreak(p);
   } catch (const QuitSignal& quit) {
-    RunResult result = EndProgram(p, quit.status);
+    RunResult result = EndProgram(p, quit.status, QuitEnding(quit.status));
     result.message = quit.message;
     return result;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "control/Errors.h"
+#include "control/RecordSink.h"
 #include "control/RunResult.h"
 
 namespace qw {
@@ -13,9 +14,13 @@ class Program;
 // columns), restores it, which clears the screen. Returns whether it did.
 bool RestoreStartupDisplay(Program& program);
 
-// Closes every open file, restores the start-up display mode, hands the
-// screen back to the presenter and gives the exit status.
-RunResult EndProgram(Program& program, ExitStatus status = ExitStatus::kOk);
+// Closes every open file, restores the start-up display mode, writes the
+// record's run line (how the run ended: `ending`), hands the screen back to
+// the presenter and gives the exit status.
+RunResult EndProgram(Program& program, ExitStatus status = ExitStatus::kOk, const RunEnding& ending = {});
+
+// How a run ended that the presenter asked to end with `status`.
+RunEnding QuitEnding(ExitStatus status);
 
 // "*Break*", "Hit any key to return to system", a key, the end.
 RunResult ReportBreak(Program& program);

@@ -94,7 +94,8 @@ std::string Program::ReadLine(std::string_view prompt) {
       case LineEditor::Outcome::kEntered:
         screen.SetCursorVisible(false);
         PrintText("", Ending::kLine);
-        return editor.text();
+        last_input_line_ = editor.text();
+        return last_input_line_;
       case LineEditor::Outcome::kRefused: presenter_.Beep(); break;
       case LineEditor::Outcome::kTaken: break;
     }
@@ -131,7 +132,8 @@ float Program::RandomFraction() {
 
 void Program::SeedFromClock() {
   CheckBreak();
-  random.Seed(ToSingle(clock_.SecondsSinceMidnight()));
+  seed_seconds = ToSingle(clock_.SecondsSinceMidnight());
+  random.Seed(*seed_seconds);
 }
 
 void Program::Pause(int counts) {

@@ -11,11 +11,14 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "control/Errors.h"
+#include "control/RecordSink.h"
 #include "platform/Clock.h"
 #include "platform/FileServices.h"
 #include "platform/Presenter.h"
@@ -43,6 +46,11 @@ struct ProgramOptions {
   // How long one count of Pause lasts (1 ms times --pause-scale).
   std::chrono::duration<double, std::micro> pause_count{1000.0};
   std::filesystem::path directory = ".";
+  // Where the learning record goes; null: no record is kept.
+  RecordSink* record = nullptr;
+  // The times tables that multiplication and division draw from; empty: the
+  // usual draws.
+  std::vector<int> tables;
 };
 
 class Program {
@@ -56,6 +64,9 @@ class Program {
   RandomSequence random;
   Screen screen;
   FileServices files;
+
+  // The seconds since midnight the random sequence was seeded from.
+  std::optional<float> seed_seconds;
 
   // The step the chain is running, for the location of errors raised by the
   // screen services.
@@ -92,6 +103,10 @@ class Program {
 
   Presenter& presenter() { return presenter_; }
   const ProgramOptions& options() const { return options_; }
+  RecordSink* record() const { return options_.record; }
+
+  // The last line that line input took, as typed (for the record).
+  const std::string& last_input_line() const { return last_input_line_; }
 
   // Waits for any key without looking for the break key (the final reports);
   // a break key pressed here counts as the key.
@@ -126,6 +141,7 @@ class Program {
   Presenter& presenter_;
   Clock& clock_;
   ProgramOptions options_;
+  std::string last_input_line_;
 };
 
 }  // namespace qw

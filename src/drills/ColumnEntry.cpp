@@ -1,4 +1,7 @@
 #include "drills/ColumnEntry.h"
+
+#include <optional>
+
 #include "control/Program.h"
 #include "platform/Keys.h"
 #include "platform/Numbers.h"
@@ -21,13 +24,19 @@ constexpr AnswerRow kTotalRow{16, 44, 1, 40};
 
 bool IsDigitKey(const Key& key) { return key >= "0" && key <= "9"; }
 
-float ReadAnswerRow(Program& p, const AnswerRow& row) {
+// The ones column of every row; the record counts columns from it.
+constexpr int kOnesCol = 44;
+
+// Reads one row; `typed`, when given, gets every key taken with the column
+// its digit landed in.
+float ReadAnswerRow(Program& p, const AnswerRow& row, TypedRow* typed = nullptr) {
   float value = 0;
   int col = row.first_col;
   double place_value = row.first_place_value;
   for (;;) {
     const Key key = p.PollKey();
     if (key.empty()) continue;  // PollKey has waited for the presenter: no spin
+    if (typed) typed->keys.push_back({key, IsDigitKey(key) ? kOnesCol + 1 - col : 0});
     if (IsEnter(key)) return value;
     // The whole key text is compared: extended keys (code 0 first) and every
     // other character fall outside "0" to "9".
@@ -41,6 +50,18 @@ float ReadAnswerRow(Program& p, const AnswerRow& row) {
   }
 }
 
+// Reads one row and tells the record about it, when one is kept.
+float ReadRecordedRow(Program& p, const AnswerRow& row, RowKind kind, std::optional<float> expected = {}) {
+  RecordSink* record = p.record();
+  if (!record) return ReadAnswerRow(p, row);
+  TypedRow typed;
+  typed.kind = kind;
+  typed.expected = expected;
+  typed.value = ReadAnswerRow(p, row, &typed);
+  record->RowTyped(typed);
+  return typed.value;
+}
+
 void PrintAt(Program& p, int row, int col, const char* text) {
   p.Locate(row, col);
   p.PrintText(text, Ending::kLine);
@@ -48,22 +69,23 @@ void PrintAt(Program& p, int row, int col, const char* text) {
 
 }  // namespace
 
-float EnterColumnAnswer(Program& p) { return ReadAnswerRow(p, kAnswerRow); }
+float EnterColumnAnswer(Program& p) { return ReadRecordedRow(p, kAnswerRow, RowKind::kAnswer); }
 
 float EnterMultiplicationWorksheet(Program& p, float a, float b) {
-  const float ones_product = ReadAnswerRow(p, kAnswerRow);
-  if (b < 10) return ones_product;
-
-  PrintAt(p, 14, 37, "?");
-  const float tens_product = ReadAnswerRow(p, kTensRow);
-  PrintAt(p, 14, 39, "+");
-  PrintAt(p, 15, 39, "------");
-  PrintAt(p, 16, 37, "?");
-  const float answer = ReadAnswerRow(p, kTotalRow);
-
   const double tens_digit = Floor(static_cast<double>(b) / 10);
   const float expected_tens = ToSingle(tens_digit * 10 * a);
   const float expected_ones = ToSingle((b - tens_digit * 10) * a);
+
+  if (b < 10) return ReadRecordedRow(p, kAnswerRow, RowKind::kAnswer);
+  const float ones_product = ReadRecordedRow(p, kAnswerRow, RowKind::kOnes, expected_ones);
+
+  PrintAt(p, 14, 37, "?");
+  const float tens_product = ReadRecordedRow(p, kTensRow, RowKind::kTens, expected_tens);
+  PrintAt(p, 14, 39, "+");
+  PrintAt(p, 15, 39, "------");
+  PrintAt(p, 16, 37, "?");
+  const float answer = ReadRecordedRow(p, kTotalRow, RowKind::kTotal);
+
   // The marks only point at the partial products; the try is judged on the
   // total alone.
   if (ones_product != expected_ones) PrintAt(p, 13, 46, "WRONG");

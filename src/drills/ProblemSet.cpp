@@ -1,5 +1,6 @@
 
 #include <cmath>
+#include <vector>
 
 #include "control/Program.h"
 #include "drills/ColumnEntry.h"
@@ -28,7 +29,12 @@ void ShowColumnProblem(Program& p, int operation, double problem_number, const P
   // numbers' widths: a three-digit top number (subtraction) takes one blank
   // less, a one-digit bottom number one more.
   p.Locate(10, 32);
-  p.PrintText(operation == kSubtraction ? "What is  " : "What is   ", Ending::kNone);
+  if (n.a < 10) {
+    // A one-digit times table (--tables) keeps its digit over the ones.
+    p.PrintText("What is    ", Ending::kNone);
+  } else {
+    p.PrintText(operation == kSubtraction ? "What is  " : "What is   ", Ending::kNone);
+  }
   p.PrintNumber(n.a, Ending::kLine);
 
   p.Locate(11, 41);
@@ -53,7 +59,9 @@ float AskDivision(Program& p, const ProblemNumbers& n) {
   p.PrintText("/", Ending::kNone);
   p.PrintNumber(n.b, Ending::kNone);
   p.PrintText("  ", Ending::kNone);
-  return p.InputNumber("");
+  const float answer = p.InputNumber("");
+  if (RecordSink* record = p.record()) record->DivisionTyped(p.last_input_line());
+  return answer;
 }
 
 void CountOutcome(Program& p, int operation, int column) {
@@ -61,9 +69,18 @@ void CountOutcome(Program& p, int operation, int column) {
   cell = ToSingle(static_cast<double>(cell) + 1);
 }
 
+// One of the times tables, drawn as any other number is.
+float DrawTable(Program& p, const std::vector<int>& tables) {
+  const double index = Draw(p, static_cast<double>(tables.size()));
+  return static_cast<float>(tables[static_cast<std::size_t>(index)]);
+}
+
 }  // namespace
 
 ProblemNumbers ChooseProblemNumbers(Program& p, int operation) {
+  // The times tables change only the ranges: two draws a problem, in the
+  // same order, so a seed still gives a class the same problems.
+  const std::vector<int>& tables = p.options().tables;
   ProblemNumbers n;
   switch (operation) {
     case kAddition:
@@ -77,15 +94,20 @@ ProblemNumbers ChooseProblemNumbers(Program& p, int operation) {
       n.expected = ToSingle(static_cast<double>(n.a) - n.b);
       break;
     case kMultiplication:
-      n.a = ToSingle(Draw(p, 70) + 10);
-      n.b = ToSingle(Draw(p, 70) + 2);
+      if (tables.empty()) {
+        n.a = ToSingle(Draw(p, 70) + 10);
+        n.b = ToSingle(Draw(p, 70) + 2);
+      } else {
+        n.a = DrawTable(p, tables);
+        n.b = ToSingle(Draw(p, 11) + 2);
+      }
       n.expected = ToSingle(static_cast<double>(n.a) * n.b);
       break;
     default: {
       // Division: the divisor and the quotient are drawn, so the dividend
       // always divides evenly.
-      n.b = ToSingle(Draw(p, 20) + 1);
-      const float q = ToSingle(Draw(p, 21) + 10);
+      n.b = tables.empty() ? ToSingle(Draw(p, 20) + 1) : DrawTable(p, tables);
+      const float q = tables.empty() ? ToSingle(Draw(p, 21) + 10) : ToSingle(Draw(p, 11) + 2);
       n.a = ToSingle(static_cast<double>(n.b) * q);
       n.expected = q;
       break;
@@ -100,6 +122,8 @@ Next RunProblemSet(Program& p, int operation) {
   const float x = p.InputNumber(" HOW MANY PROBLEMS DO YOU WANT TO DO");
   // No count is refused: negative and fractional ones are made whole here.
   const float count = ToSingle(std::fabs(Floor(x)));
+  RecordSink* record = p.record();
+  if (record) record->SetStarted(operation, count);
 
   // Counted in double so that the loop ends even past the range where a
   // single can still count up by one.
@@ -114,11 +138,14 @@ Next RunProblemSet(Program& p, int operation) {
     for (int try_number = 1; try_number <= 3; ++try_number) {
       float answer = 0;
       if (operation == kDivision) {
+        if (record) record->ProblemShown({operation, problem_number, try_number, n.a, n.b, n.expected});
         answer = AskDivision(p, n);
       } else {
         ShowColumnProblem(p, operation, problem_number, n);
+        if (record) record->ProblemShown({operation, problem_number, try_number, n.a, n.b, n.expected});
         answer = operation == kMultiplication ? EnterMultiplicationWorksheet(p, n.a, n.b) : EnterColumnAnswer(p);
       }
+      if (record) record->TryJudged(answer, answer == n.expected);
       // Feedback goes wherever the entry left the cursor.
       if (answer == n.expected) {
         p.PrintText("You are Correct!", Ending::kLine);
@@ -137,6 +164,7 @@ Next RunProblemSet(Program& p, int operation) {
       p.Pause(kFeedbackPause);
     }
   }
+  if (record) record->SetDone();
   return {StepId::kAskPracticeAgain};
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace qw {
 namespace {
@@ -16,12 +17,50 @@ bool ParseReal(const std::string& text, double& value) {
   return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
+// A list of times tables, 1 to 99: "7", "6-9", "2,5,10", "2,6-9". Gives
+// them in order, each once.
+bool ParseTables(const std::string& text, std::vector<int>& tables) {
+  constexpr int kMostTable = 99;
+  bool seen[kMostTable + 1] = {};
+  auto number = [&](std::string_view digits, int& n) {
+    if (digits.empty() || digits.size() > 2) return false;
+    n = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+    return n >= 1 && n <= kMostTable;
+  };
+  std::string_view rest = text;
+  if (rest.empty()) return false;
+  for (;;) {
+    const auto comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    const auto dash = item.find('-');
+    int first = 0;
+    int last = 0;
+    if (!number(item.substr(0, dash), first)) return false;
+    last = first;
+    if (dash != std::string_view::npos && (!number(item.substr(dash + 1), last) || last < first)) return false;
+    for (int n = first; n <= last; ++n) seen[n] = true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  tables.clear();
+  for (int n = 1; n <= kMostTable; ++n)
+    if (seen[n]) tables.push_back(n);
+  return true;
+}
+
 }  // namespace
 
 std::string UsageText() {
   return "usage: qwizard [--display=auto|terminal|window|headless] [--graphics=auto|pixels|blocks]\n"
          "               [--aspect=square|4:3] [--fullscreen] [--pause-scale=X] [--seed-time=SECONDS]\n"
-         "               [--keys=FILE] [--snapshots=DIR] [--help] [--version]\n";
+         "               [--keys=FILE] [--snapshots=DIR] [--help] [--version]\n"
+         "  --record=FILE   append a record of every try to FILE, one JSON line each\n"
+         "  --learner=NAME  the learner named in the record (default: the login name)\n"
+         "  --tables=LIST   multiplication and division from these times tables (7, 6-9, 2,5,10)\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -48,7 +87,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       ok = flag(o.presenter.fullscreen);
     } else if (!has_value && name.rfind("--", 0) == 0 &&
                (name == "--display" || name == "--graphics" || name == "--aspect" || name == "--pause-scale" ||
-                name == "--seed-time" || name == "--keys" || name == "--snapshots")) {
+                name == "--seed-time" || name == "--keys" || name == "--snapshots" || name == "--record" ||
+                name == "--learner" || name == "--tables")) {
       ok = bad("needs a value");
     } else if (name == "--display") {
       if (value == "auto")
@@ -99,6 +139,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         ok = bad("needs a folder name");
       else
         o.snapshots_dir = value;
+    } else if (name == "--record") {
+      if (value.empty())
+        ok = bad("needs a file name");
+      else
+        o.record_file = value;
+    } else if (name == "--learner") {
+      if (value.empty())
+        ok = bad("needs a name");
+      else
+        o.learner = value;
+    } else if (name == "--tables") {
+      if (!ParseTables(value, o.tables)) ok = bad("expected tables from 1 to 99, such as 7, 6-9 or 2,5,10");
     } else {
       error = "unknown option " + arg;
       ok = false;

@@ -5,6 +5,7 @@
 // Exit statuses: 0 at every orderly end; 1 an error inside the error trap;
 // 2 a bad command line or no display to be had; 3 a key script that ran out;
 // 130 the break key.
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,9 @@
 #include "presenters/headless/KeyScript.h"
 #include "presenters/terminal/TerminalPresenter.h"
 #include "presenters/window/WindowPresenter.h"
+#include "record/RecordClock.h"
+#include "record/RecordFile.h"
+#include "record/RecordWriter.h"
 
 namespace {
 
@@ -55,8 +59,27 @@ bool PrepareSnapshotDir(const std::string& dir, std::string& error) {
   return true;
 }
 
+// The name the record gives the learner when --learner is not given.
+std::string LoginName() {
+  if (const char* name = getlogin()) return name;
+  if (const passwd* pw = getpwuid(geteuid())) return pw->pw_name;
+  return "unknown";
+}
+
 int Run(const qw::Options& options) {
   using qw::DisplayChoice;
+  // The record is opened before anything is drawn, so a file that cannot
+  // take it ends the run before it starts.
+  qw::SystemRecordClock record_clock;
+  std::unique_ptr<qw::RecordWriter> record;
+  if (options.record_file) {
+    std::string error;
+    auto file = qw::RecordFile::Open(*options.record_file, error);
+    if (!file) return Fail(error);
+    record = std::make_unique<qw::RecordWriter>(std::move(file), options.learner.value_or(LoginName()), qw::NewRunId(),
+                                                record_clock);
+  }
+
   DisplayChoice display = options.display;
   if (display == DisplayChoice::kAuto && (options.keys_file || options.snapshots_dir))
     display = DisplayChoice::kHeadless;
@@ -100,6 +123,8 @@ int Run(const qw::Options& options) {
 
   qw::ProgramOptions program_options;
   program_options.pause_count *= options.pause_scale;
+  program_options.record = record.get();
+  program_options.tables = options.tables;
   qw::RunResult result;
   {
     qw::Program program(*presenter, *clock, program_options);
@@ -107,6 +132,11 @@ int Run(const qw::Options& options) {
   }
   presenter.reset();  // gives the terminal or window back before anything more is said
   if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
+  // A record that could not be written all through is told once; the run's
+  // status stays what the run made it.
+  if (record) {
+    if (auto failure = record->Failure()) std::fprintf(stderr, "qwizard: %s\n", failure->c_str());
+  }
   return qw::StatusNumber(result.status);
 }
 
