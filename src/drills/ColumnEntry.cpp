@@ -26,8 +26,7 @@ float ReadAnswerRow(Program& p, const AnswerRow& row) {
   int col = row.first_col;
   double place_value = row.first_place_value;
   for (;;) {
-    const Key key = p.PollKey();
-    if (key.empty()) continue;  // PollKey has waited for the presenter: no spin
+    const Key key = p.WaitKey();
     if (IsEnter(key)) return value;
     // The whole key text is compared: extended keys (code 0 first) and every
     // other character fall outside "0" to "9".

@@ -4,7 +4,7 @@
 // two partial products, their total and the "WRONG" marks.
 //
 // Called by the problem sets once per try, with the problem already on the
-// screen (its ones column is column 44). Keys come from PollKey, which does
+// screen (its ones column is column 44). Keys come from WaitKey, which does
 // not echo; only the digits and Enter are taken, everything else is dropped.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "main/Options.h"
+#include "support/Files.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -24,9 +25,7 @@ Outcome RunQwizard(const std::filesystem::path& dir, const std::string& args) {
   const std::string command =
       "cd '" + dir.string() + "' && '" QWIZARD_BINARY "' " + args + " </dev/null >/dev/null 2>'" + err_file + "'";
   const int raw = std::system(command.c_str());
-  std::ifstream in(err_file);
-  std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadWholeFile(err_file)};
 }
 
 TEST(CommandLine, BadOptionsGiveStatus2AndNameTheOption) {
