@@ -85,6 +85,7 @@ TEST(RunProblemSet, TheCountIsTheAbsoluteValueOfItsFloor) {
       {"abc{Enter}2{Enter}", 2},
       {"1,2{Enter}1{Enter}", 1},
       {"2a{Enter}-1.5{Enter}", 2},
+      {"1E{Enter}2E+{Enter}3D-{Enter}1{Enter}", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
