@@ -36,7 +36,10 @@ float ReadAnswerRow(Program& p, const AnswerRow& row) {
     p.PrintText(key, Ending::kLine);
     --col;
     place_value *= 10;
-    if (col == row.stop_col) return value;
+    if (col == row.stop_col) {
+      p.DropNextEnter();
+      return value;
+    }
   }
 }
 
