@@ -22,8 +22,7 @@ Next ReadConfiguration(Program& p) {
 
   // Data that ends while blanks are skipped raises input past end, which the
   // trap mends by appending a line.
-  const std::string item = p.Service(Location::kReadConfigurationRead, [&] { return p.files.ReadItem(); });
-  p.adapter_code = ToSingle(TextValue(item));
+  p.adapter_code = ToSingle(p.Service(Location::kReadConfigurationRead, [&] { return p.files.ReadNumberItem(); }));
   p.Service(Location::kReadConfigurationClose, [&] { p.files.Close(); });
 
   p.adapter_code = static_cast<float>(Floor(p.adapter_code));

@@ -150,22 +150,23 @@ bool FileServices::AtEnd() {
   return c < 0 || c == kEndOfText;
 }
 
-std::string FileServices::ReadItem() {
-  std::size_t blanks = 0;
+double FileServices::ReadNumberItem() {
+  // However many blanks come first, none is kept.
   for (;;) {
     if (AtEnd()) Fail(ErrorCode::kInputPastEnd);
     if (Peek() != ' ') break;
     Drop();
-    if (++blanks > kMaxLeadingBlanks) Fail(ErrorCode::kPathFileAccessError);
   }
-  std::string item;
-  while (item.size() < kMaxItemBytes && !AtEnd()) {
+  NumberReader number;
+  while (!AtEnd()) {
     const int c = Peek();
     if (c == ' ' || c == ',' || c == '\r' || c == '\n') break;
-    item.push_back(static_cast<char>(c));
+    // Once the number has ended, the rest of the item cannot change its
+    // value.
+    if (!number.Take(static_cast<char>(c))) break;
     Drop();
   }
-  return item;
+  return number.value();
 }
 
 // --- writing ---

@@ -15,9 +15,10 @@
 // complete: it goes to a new file in the same directory, is flushed to the
 // disk, and is then renamed over the old name. A crash, a kill or a full
 // disk leaves the old file as it was. A symbolic link under the name is
-// replaced, not followed. Reading takes only what the first item needs and
-// refuses anything that is not a regular file before opening it, so a FIFO
-// or a device never blocks or gets read.
+// replaced, not followed. Reading refuses anything that is not a regular
+// file before opening it, so a FIFO or a device never blocks or gets read,
+// and reads the first item as a stream in a small fixed memory, whatever
+// its length and the blanks before it.
 //
 // Failures are thrown as ServiceError; the caller gives them the location of
 // its step.
@@ -59,13 +60,6 @@ struct FileCalls {
 
 class FileServices {
  public:
-  // The longest item that is read; the rest of a longer one is not looked at.
-  static constexpr std::size_t kMaxItemBytes = 4096;
-  // The most blanks skipped before the first item. A file with more is not
-  // a configuration file: it gets the code of a file that cannot be opened,
-  // rather than being read to its end.
-  static constexpr std::size_t kMaxLeadingBlanks = 1 << 20;
-
   explicit FileServices(std::filesystem::path directory);
   ~FileServices();
   FileServices(const FileServices&) = delete;
@@ -80,10 +74,11 @@ class FileServices {
   void OpenForInput(std::string_view name);
   // Whether the data has ended: the end of the file, or a character 26.
   bool AtEnd();
-  // The text of the first item: blanks before it skipped, ended by a blank,
-  // a comma, a line end (CR or LF) or the end of the data.
+  // The value (TextValue) of the first item: blanks before it skipped, ended
+  // by a blank, a comma, a line end (CR or LF) or the end of the data. Only
+  // what the value depends on is kept, and nothing is read past the number.
   // ErrorCode::kInputPastEnd when the data ends while blanks are skipped.
-  std::string ReadItem();
+  double ReadNumberItem();
 
   // Opens the file for writing: its old content is replaced when the file is
   // closed.
@@ -131,7 +126,7 @@ class FileServices {
   std::string target_name_;
   unsigned temp_serial_ = 0;  // tells apart the new files of one run
   // Input: a small buffer, so only what the item needs is read.
-  char buffer_[512];
+  char buffer_[4096];
   std::size_t buffer_pos_ = 0;
   std::size_t buffer_end_ = 0;
   bool eof_ = false;

@@ -103,9 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
                     };
                   },
                   "", 1, " 70            200", 0, kFourKept},
-        FaultCase{"TooManyBlanks",
-                  [](ConfigRun& run) { WriteFile(run.dir.path(), "QWIZARD.CFG", std::string(2 << 20, ' ')); }, "", 1,
-                  " 75            220", 0, std::nullopt},
         FaultCase{"ReadOnlyDirectory",
                   [](ConfigRun& run) {
                     Four(run);

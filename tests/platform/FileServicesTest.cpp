@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,26 +92,37 @@ TEST(FileServicesWriting, AppendingKeepsEveryOldByte) {
 struct ItemCase {
   std::string content;
   bool at_end;
-  std::optional<std::string> item;  // none: input past end
+  std::optional<double> value;  // none: input past end
 };
 
 TEST(FileServicesReading, FirstItemByTheReadingRules) {
+  const std::string zeros(5000, '0');
   const ItemCase cases[] = {
       {"", true, std::nullopt},
       {"\x1a 3", true, std::nullopt},
       {"   ", false, std::nullopt},
       {"  \x1a 3", false, std::nullopt},
-      {"  12 34", false, "12"},
-      {"12,34", false, "12"},
-      {"\r\n3", false, ""},
-      {"\n3", false, ""},
-      {" ,3", false, ""},
+      {"  12 34", false, 12},
+      {"12,34", false, 12},
+      {"\r\n3", false, 0},
+      {"\n3", false, 0},
+      {" ,3", false, 0},
       {"3\x1a"
        "4",
-       false, "3"},
-      {"\t3 ", false, "\t3"},
-      {"-1.5E+01\r\n", false, "-1.5E+01"},
-      {std::string(5000, '7'), false, std::string(FileServices::kMaxItemBytes, '7')},
+       false, 3},
+      {"\t3 ", false, 3},
+      {"-1.5E+01\r\n", false, -15},
+      {"1E\r\n", false, 1},  // an exponent mark with no digit stops the number
+      {"3D-", false, 3},
+      {"2.7abc", false, 2.7},
+      // Long items and long runs of blanks: read as a whole, in a stream.
+      {zeros + "3", false, 3},
+      {std::string(3 << 20, ' ') + zeros + "2 \r\n", false, 2},
+      {std::string(3 << 20, ' '), false, std::nullopt},
+      {std::string(3 << 20, ' ') + "\x1a", false, std::nullopt},
+      {"0." + zeros + "2E5001", false, 2},
+      {"1" + zeros, false, INFINITY},
+      {"4" + std::string(100000, 'x'), false, 4},
   };
   for (const ItemCase& c : cases) {
     TempDir dir;
@@ -118,11 +130,11 @@ TEST(FileServicesReading, FirstItemByTheReadingRules) {
     FileServices files(dir.path());
     files.OpenForInput("QWIZARD.CFG");
     EXPECT_EQ(files.AtEnd(), c.at_end) << c.content.substr(0, 20);
-    if (c.item) {
-      EXPECT_EQ(files.ReadItem(), *c.item) << c.content.substr(0, 20);
+    if (c.value) {
+      EXPECT_EQ(files.ReadNumberItem(), *c.value) << c.content.substr(0, 20);
     } else {
       try {
-        files.ReadItem();
+        files.ReadNumberItem();
         ADD_FAILURE() << "no error for " << c.content.substr(0, 20);
       } catch (const ServiceError& e) {
         EXPECT_EQ(e.code, ErrorCode::kInputPastEnd);
