@@ -442,19 +442,14 @@ TEST(AskPracticeAgain, IsAskedBelowTheLastFeedback) {
 // (right on try 1, 2, 3, wrong three times), back to the menu with "y" each
 // time, then one more addition problem in a second set.
 TEST(ProblemSets, WholeSetsOfEachOperationAddUpInScoreTable) {
-  // Wrong answers that start with a digit: a try may follow a row that filled
-  // by itself, where a lone Enter is no answer. 0 is always wrong.
-  auto wrong_keys = [](int op, const Drawn& d) -> std::string {
-    if (op == kMultiplication && d.b >= 10) return "0{Enter}0{Enter}0{Enter}";
-    return "0{Enter}";
-  };
   RandomSequence r;  // a Program started mid-run is not seeded
   std::string keys;
   for (int op = 1; op <= 4; ++op) {
     keys += std::to_string(op) + "4{Enter}";
     for (int wrong = 0; wrong <= 3; ++wrong) {
       const Drawn d = DrawFor(r, op);
-      for (int t = 0; t < wrong; ++t) keys += wrong_keys(op, d);
+      // A try may follow a row that filled by itself.
+      for (int t = 0; t < wrong; ++t) keys += test::WrongDigitKeys(op, d);
       if (wrong < 3) keys += RightKeys(op, d);
     }
     keys += "y{Enter}";
