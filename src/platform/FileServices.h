@@ -19,10 +19,12 @@
 // complete (an unnamed file, linked in just before the rename) where the
 // file system allows it, so a kill leaves nothing behind; elsewhere it is
 // named ".NAME.new-PID-N", and each write removes those of processes that
-// are gone. A symbolic link under the name is replaced, not followed. Reading refuses anything that is not a regular
-// file before opening it, so a FIFO or a device never blocks or gets read,
-// and reads the first item as a stream in a small fixed memory, whatever
-// its length and the blanks before it.
+// are gone. A symbolic link under the name is replaced, not followed.
+//
+// Reading refuses anything that is not a regular file before opening it, so
+// a FIFO or a device never blocks or gets read, and reads the first item as
+// a stream in a small fixed memory, whatever its length and the blanks
+// before it.
 //
 // Failures are thrown as ServiceError; the caller gives them the location of
 // its step.
