@@ -70,7 +70,6 @@ enum class Outcome {
   kNoPrompt,          // the file is only read
   kAppendThenPrompt,  // the data ends among blanks: a line for 0 goes after it
   kPrompt,            // a value that names no adapter
-  kTooManyBlanks,     // refused: the error report, nothing written
 };
 
 // What the reading rules make of `bytes`.
@@ -79,12 +78,9 @@ Outcome Expected(std::string_view bytes) {
   if (data.empty()) return Outcome::kNoPrompt;
   std::size_t i = 0;
   while (i < data.size() && data[i] == ' ') ++i;
-  if (i > qw::FileServices::kMaxLeadingBlanks) return Outcome::kTooManyBlanks;
   if (i == data.size()) return Outcome::kAppendThenPrompt;
   std::size_t end = i;
-  while (end < data.size() && end - i < qw::FileServices::kMaxItemBytes && data[end] != ' ' && data[end] != ',' &&
-         data[end] != '\r' && data[end] != '\n')
-    ++end;
+  while (end < data.size() && data[end] != ' ' && data[end] != ',' && data[end] != '\r' && data[end] != '\n') ++end;
   const double value = qw::Floor(qw::ToSingle(qw::TextValue(data.substr(i, end - i))));
   return value > 0 && value < 4 ? Outcome::kNoPrompt : Outcome::kPrompt;
 }
@@ -168,9 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Outcome::kAppendThenPrompt:
     case Outcome::kPrompt:
       if (after != chosen || saved_pending != 1 || result.status != kStatusReachedTitle) std::abort();
-      break;
-    case Outcome::kTooManyBlanks:
-      if (after != bytes || result.status != qw::ExitStatus::kOk) std::abort();
       break;
   }
   return 0;

@@ -3,6 +3,7 @@
 
 #include "config/Configuration.h"
 #include "config/ConfigFile.h"
+#include "control/AdapterCodes.h"
 #include "control/EndProgram.h"
 #include "control/Program.h"
 #include "platform/Numbers.h"
@@ -21,12 +22,11 @@ Next ReadConfiguration(Program& p) {
 
   // Data that ends while blanks are skipped raises input past end, which the
   // trap mends by appending a line.
-  const std::string item = p.Service(Location::kReadConfigurationRead, [&] { return p.files.ReadItem(); });
-  p.adapter_code = ToSingle(TextValue(item));
+  p.adapter_code = ToSingle(p.Service(Location::kReadConfigurationRead, [&] { return p.files.ReadNumberItem(); }));
   p.Service(Location::kReadConfigurationClose, [&] { p.files.Close(); });
 
   p.adapter_code = static_cast<float>(Floor(p.adapter_code));
-  if (p.adapter_code > 0 && p.adapter_code < 4) return {StepId::kSetUpDisplay};
+  if (p.adapter_code >= kMonochrome && p.adapter_code <= kEgaVga) return {StepId::kSetUpDisplay};
   return {StepId::kAskForAdapter};
 }
 

@@ -1,6 +1,7 @@
 
 #include "config/DisplaySetup.h"
 #include "config/Configuration.h"
+#include "control/AdapterCodes.h"
 #include "control/Program.h"
 #include "platform/Colors.h"
 #include "platform/Numbers.h"
@@ -28,9 +29,7 @@ Next AskForAdapter(Program& p) {
 // One key, not echoed. SetUpDisplay turns away every value but 1, 2 and 3 and
 // comes back here for the next key.
 Next WaitForAdapterKey(Program& p) {
-  Key key;
-  while (key.empty()) key = p.PollKey();
-  p.adapter_code = ToSingle(TextValue(key));
+  p.adapter_code = ToSingle(TextValue(p.WaitKey()));
   return {StepId::kSetUpDisplay};
 }
 
@@ -39,14 +38,14 @@ Next SetUpDisplay(Program& p) {
   // switched ends the run before the choice is stored, so the next run asks
   // again.
   p.location = Location::kSetUpDisplayMode;
-  if (p.adapter_code == 1) {
+  if (p.adapter_code == kMonochrome) {
     p.SetDisplayMode(DisplayMode::kText);
     p.SetWidth(80);
-  } else if (p.adapter_code == 2) {
+  } else if (p.adapter_code == kCga) {
     p.SetDisplayMode(DisplayMode::kText);
     p.SetWidth(80);
     p.SetColor(colors::kBlue, colors::kGreen);
-  } else if (p.adapter_code == 3) {
+  } else if (p.adapter_code == kEgaVga) {
     p.SetDisplayMode(DisplayMode::kGraphics);
     p.SetWidth(80);
     p.SetColor(colors::kBrightWhite, colors::kBlue);

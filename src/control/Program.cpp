@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/Keys.h"
 #include "platform/LineInput.h"
 #include "platform/Numbers.h"
 
@@ -51,9 +52,18 @@ void Program::PaintRegion(double x, double y, int fill, int border) {
   Service([&] { screen.PaintRegion(x, y, fill, border); });
 }
 
+std::optional<Key> Program::TakeKey() {
+  std::optional<Key> key = presenter_.TakeKey(screen);
+  if (key && drop_next_enter_) {
+    drop_next_enter_ = false;
+    if (IsEnter(*key)) return presenter_.TakeKey(screen);
+  }
+  return key;
+}
+
 Key Program::PollKey() {
   CheckBreak();
-  if (auto key = presenter_.TakeKey(screen)) return *key;
+  if (auto key = TakeKey()) return *key;
   presenter_.WaitForKey(screen);
   return Key();
 }
@@ -61,7 +71,7 @@ Key Program::PollKey() {
 Key Program::WaitKey() {
   for (;;) {
     CheckBreak();
-    if (auto key = presenter_.TakeKey(screen)) return *key;
+    if (auto key = TakeKey()) return *key;
     presenter_.WaitForKey(screen);
   }
 }

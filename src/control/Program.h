@@ -116,6 +116,13 @@ class Program {
   // wait).
   Key WaitKey();
 
+  // An answer row has ended by itself at its last digit: if the next key the
+  // program reads (by PollKey, WaitKey or line input), whenever it was
+  // typed, is Enter, it is dropped. A learner presses Enter after a row out
+  // of habit, and that Enter is no answer to what comes next. Any other key
+  // keeps its place, so typing ahead still works.
+  void DropNextEnter() { drop_next_enter_ = true; }
+
   // Runs a service of the machine as a service of the program: the break key
   // first, then the call, whose ServiceError becomes an error at `where`.
   template <typename F>
@@ -138,10 +145,13 @@ class Program {
   std::string ReadLine(std::string_view prompt);
   // The "Redo from start" dialogue after a bad entry.
   void RedoFromStart();
+  // The presenter's next key, after DropNextEnter's rule.
+  std::optional<Key> TakeKey();
   Presenter& presenter_;
   Clock& clock_;
   ProgramOptions options_;
   std::string last_input_line_;
+  bool drop_next_enter_ = false;
 };
 
 }  // namespace qw

@@ -34,8 +34,7 @@ float ReadAnswerRow(Program& p, const AnswerRow& row, TypedRow* typed = nullptr)
   int col = row.first_col;
   double place_value = row.first_place_value;
   for (;;) {
-    const Key key = p.PollKey();
-    if (key.empty()) continue;  // PollKey has waited for the presenter: no spin
+    const Key key = p.WaitKey();
     if (typed) typed->keys.push_back({key, IsDigitKey(key) ? kOnesCol + 1 - col : 0});
     if (IsEnter(key)) return value;
     // The whole key text is compared: extended keys (code 0 first) and every
@@ -46,7 +45,10 @@ float ReadAnswerRow(Program& p, const AnswerRow& row, TypedRow* typed = nullptr)
     p.PrintText(key, Ending::kLine);
     --col;
     place_value *= 10;
-    if (col == row.stop_col) return value;
+    if (col == row.stop_col) {
+      p.DropNextEnter();
+      return value;
+    }
   }
 }
 

@@ -4,8 +4,10 @@
 // two partial products, their total and the "WRONG" marks.
 //
 // Called by the problem sets once per try, with the problem already on the
-// screen (its ones column is column 44). Keys come from PollKey, which does
+// screen (its ones column is column 44). Keys come from WaitKey, which does
 // not echo; only the digits and Enter are taken, everything else is dropped.
+// A row that ends by itself at its last digit has the program drop an Enter
+// that comes right after it (Program::DropNextEnter).
 #pragma once
 
 namespace qw {

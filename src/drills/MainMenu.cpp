@@ -1,7 +1,6 @@
 #include "drills/MainMenu.h"
 #include "control/Program.h"
 #include "platform/Colors.h"
-#include "platform/Keys.h"
 #include "platform/Numbers.h"
 
 namespace qw {
@@ -46,9 +45,7 @@ Next DrawMainMenu(Program& p) {
 
 Next TakeMenuChoice(Program& p) {
   for (;;) {
-    const Key key = p.PollKey();
-    if (key.empty()) continue;  // PollKey has waited for the presenter: no spin
-    const double choice = TextValue(key);
+    const double choice = TextValue(p.WaitKey());
     if (choice < 1 || choice > 5) continue;
     if (choice == 5) return {StepId::kShowResultsTable};
     // TextValue of one key is a whole digit here.

@@ -52,15 +52,125 @@ bool ParseTables(const std::string& text, std::vector<int>& tables) {
   return true;
 }
 
+// One entry per option, in the order of the usage line: its form, then what
+// it does, in lines of at most 72 characters.
+struct OptionHelp {
+  const char* form;
+  const char* text;
+};
+
+constexpr OptionHelp kOptionHelp[] = {
+    {"--display=auto|terminal|window|headless",
+     "Where the screen is shown. auto (the default) takes the terminal when\n"
+     "standard input and output are one, otherwise a window when a graphical\n"
+     "display is at hand (DISPLAY or WAYLAND_DISPLAY is set). headless shows\n"
+     "nothing: keys come from --keys and the screen goes to --snapshots. With\n"
+     "auto, giving --keys or --snapshots chooses headless."},
+    {"--graphics=auto|pixels|blocks",
+     "How a terminal shows the EGA/VGA page: as pixels (sixel or the kitty\n"
+     "graphics protocol, where the terminal has them) or as block characters.\n"
+     "auto asks the terminal."},
+    {"--aspect=square|4:3",
+     "The pixel shape in a window: square pixels, or the look of a 640 by 350\n"
+     "picture on a 4:3 display."},
+    {"--fullscreen", "Opens the window full screen."},
+    {"--pause-scale=X",
+     "Multiplies every pause of the program by X (0 to 1000; one count lasts\n"
+     "1 ms times X). 0 runs with no waiting at all, for tests and\n"
+     "demonstrations."},
+    {"--seed-time=SECONDS",
+     "Seeds the random problems from SECONDS since midnight (0 to 86399.99)\n"
+     "instead of the clock, so that a class, or a test, gets the same\n"
+     "problems every time."},
+    {"--keys=FILE",
+     "Headless runs: the keys to type. Plain characters stand for themselves;\n"
+     "named keys are written in braces: {Enter}, {Esc}, {Backspace}, {Tab},\n"
+     "{Up}, {Down}, {Left}, {Right}, {Home}, {End}, {PgUp}, {PgDn}, {Ins},\n"
+     "{Del}, {F1} to {F12} and {Break}; {{ is a literal brace. Line ends in\n"
+     "the file are layout only."},
+    {"--snapshots=DIR",
+     "Headless runs: writes the screen to DIR (made when missing) before each\n"
+     "key is taken, at each pause and at the end, as numbered .txt (25 lines\n"
+     "of 80 characters) and .png (the 640 by 350 picture) files."},
+    {"--record=FILE",
+     "Appends to FILE a record of every try, digit by digit, one JSON line\n"
+     "each, for the teacher (qwizard report reads it). Never truncated."},
+    {"--learner=NAME", "The learner named in the record (default: the login name)."},
+    {"--tables=LIST",
+     "Multiplication and division from these times tables only: 7, 6-9,\n"
+     "2,5,10 (1 to 99). The other number is drawn from 2 to 12."},
+    {"--help", "Shows this help and ends."},
+    {"--version", "Shows the version and ends."},
+};
+
+// One entry per exit status.
+struct StatusHelp {
+  const char* status;
+  const char* text;
+};
+
+constexpr StatusHelp kStatusHelp[] = {
+    {"0",
+     "every orderly end: after the closing screen, after the report of an\n"
+     "error (its code and location), or when the window is closed"},
+    {"1", "an error inside the error handling itself, after its report and a key"},
+    {"2",
+     "a bad command line, a key script or snapshot folder that cannot be\n"
+     "used, no terminal or window to be had, or this help or the version\n"
+     "that cannot be written"},
+    {"3", "a headless key script ran out while the program waited for a key"},
+    {"130", "the break key (Ctrl+C, Ctrl+Break), after its report and a key"},
+    {"128+N", "ended by signal N (SIGTERM, SIGHUP), with the terminal restored"},
+};
+
+// `text` with every line after the first indented by `indent` blanks.
+std::string Indented(const char* text, std::size_t indent) {
+  std::string out;
+  for (const char* c = text; *c != '\0'; ++c) {
+    out += *c;
+    if (*c == '\n') out.append(indent, ' ');
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string UsageText() {
-  return "usage: qwizard [--display=auto|terminal|window|headless] [--graphics=auto|pixels|blocks]\n"
-         "               [--aspect=square|4:3] [--fullscreen] [--pause-scale=X] [--seed-time=SECONDS]\n"
-         "               [--keys=FILE] [--snapshots=DIR] [--help] [--version]\n"
-         "  --record=FILE   append a record of every try to FILE, one JSON line each\n"
-         "  --learner=NAME  the learner named in the record (default: the login name)\n"
-         "  --tables=LIST   multiplication and division from these times tables (7, 6-9, 2,5,10)\n";
+  // The bracketed forms, wrapped to 80 columns under the first.
+  const std::string start = "usage: qwizard";
+  std::string text = start;
+  std::size_t line_length = start.size();
+  for (const OptionHelp& option : kOptionHelp) {
+    const std::string item = std::string("[") + option.form + "]";
+    if (line_length + 1 + item.size() > 80) {
+      text += "\n" + std::string(start.size(), ' ');
+      line_length = start.size();
+    }
+    text += " " + item;
+    line_length += 1 + item.size();
+  }
+  return text + "\n";
+}
+
+std::string HelpText() {
+  std::string text = UsageText();
+  text +=
+      "\n"
+      "An arithmetic drill on an emulated PC screen: addition, subtraction,\n"
+      "multiplication and division, three tries a problem, and a results table\n"
+      "at the end.\n"
+      "\n"
+      "Options:\n";
+  for (const OptionHelp& option : kOptionHelp) {
+    text += std::string("  ") + option.form + "\n      " + Indented(option.text, 6) + "\n";
+  }
+  text += "\nExit statuses:\n";
+  for (const StatusHelp& status : kStatusHelp) {
+    std::string label = std::string("  ") + status.status;
+    label.resize(9, ' ');
+    text += label + Indented(status.text, 9) + "\n";
+  }
+  return text;
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {

@@ -29,8 +29,12 @@ struct Options {
 // one-line message naming the bad option in `error`.
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
 
-// The usage text.
+// The usage line, as shown after a fault in the options.
 std::string UsageText();
+
+// The usage line, then every option with what it does, and the exit
+// statuses: the text of --help.
+std::string HelpText();
 
 inline constexpr const char* kVersion = "1.0.0";
 

@@ -37,6 +37,14 @@ int Fail(const std::string& message) {
   return qw::StatusNumber(qw::ExitStatus::kUsage);
 }
 
+// Writes `text` on standard output and makes sure it got there: a full disk
+// or a closed pipe is a failure, not an orderly end.
+int WriteOut(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) return Fail("cannot write to standard output");
+  return qw::StatusNumber(qw::ExitStatus::kOk);
+}
+
 bool ReadFile(const std::string& path, std::string& text) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
@@ -149,14 +157,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qwizard: %s\n%s", error.c_str(), qw::UsageText().c_str());
     return qw::StatusNumber(qw::ExitStatus::kUsage);
   }
-  if (options.help) {
-    std::fputs(qw::UsageText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("qwizard %s\n", qw::kVersion);
-    return 0;
-  }
+  if (options.help) return WriteOut(qw::HelpText());
+  if (options.version) return WriteOut(std::string("qwizard ") + qw::kVersion + "\n");
   try {
     return Run(options);
   } catch (const std::exception& e) {

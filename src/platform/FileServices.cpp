@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,39 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     if (lower(a[i]) != lower(b[i])) return false;
   }
+  return true;
+}
+
+std::string Spelled(std::string_view name, char from, char to) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= from && c < from + 26) c = static_cast<char>(c - from + to);
+  }
+  return out;
+}
+
+// Whether `entry` is a new file of `target` as NewFileName names them
+// (".NAME.new-PID-N", NAME in any letter case), and the process that made it.
+bool ParseNewFileName(std::string_view entry, std::string_view target, pid_t& pid) {
+  constexpr std::string_view kMark = ".new-";
+  if (entry.size() < 1 + target.size() + kMark.size() || entry[0] != '.') return false;
+  if (!SameIgnoringCase(entry.substr(1, target.size()), target)) return false;
+  std::string_view rest = entry.substr(1 + target.size());
+  if (rest.substr(0, kMark.size()) != kMark) return false;
+  rest.remove_prefix(kMark.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos) return false;
+  auto number = [](std::string_view digits) {
+    if (digits.empty() || digits.size() > 10) return false;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  };
+  if (!number(rest.substr(0, dash)) || !number(rest.substr(dash + 1))) return false;
+  const long long value = std::strtoll(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+  if (value <= 0 || value > std::numeric_limits<pid_t>::max()) return false;
+  pid = static_cast<pid_t>(value);
   return true;
 }
 
@@ -69,6 +105,8 @@ FileCalls FileCalls::System() {
   c.write = [](int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); };
   c.fsync = [](int fd) { return ::fsync(fd); };
   c.rename = [](const char* from, const char* to) { return ::rename(from, to); };
+  c.link = [](const char* from, const char* to) { return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW); };
+  c.opendir = [](const char* path) { return ::opendir(path); };
   return c;
 }
 
@@ -80,8 +118,14 @@ FileServices::~FileServices() { CloseAll(); }
 std::filesystem::path FileServices::PathOf(const std::string& name) const { return directory_ / name; }
 
 std::optional<std::string> FileServices::FindName(std::string_view name) const {
-  DIR* dir = ::opendir(directory_.c_str());
-  if (dir == nullptr) Fail(errno == ENOENT ? ErrorCode::kPathNotFound : FileErrorCodeOf(errno));
+  DIR* dir = calls_.opendir(directory_.c_str());
+  if (dir == nullptr) {
+    const int listing_errno = errno;
+    // A directory that may be entered but not listed still reaches a name
+    // that is known exactly.
+    if (listing_errno == EACCES || listing_errno == EPERM) return FindExactSpelling(name, listing_errno);
+    Fail(listing_errno == ENOENT ? ErrorCode::kPathNotFound : FileErrorCodeOf(listing_errno));
+  }
   std::optional<std::string> found;
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
@@ -92,6 +136,16 @@ std::optional<std::string> FileServices::FindName(std::string_view name) const {
   ::closedir(dir);
   if (read_errno != 0) FailErrno(read_errno);
   return found;
+}
+
+std::optional<std::string> FileServices::FindExactSpelling(std::string_view name, int listing_errno) const {
+  // In byte order, as a listing would choose.
+  for (const std::string& spelling : {Spelled(name, 'a', 'A'), Spelled(name, 'A', 'a')}) {
+    struct stat st {};
+    if (::lstat(PathOf(spelling).c_str(), &st) == 0) return spelling;
+    if (errno != ENOENT) FailErrno(listing_errno);
+  }
+  return std::nullopt;
 }
 
 // --- reading ---
@@ -150,36 +204,64 @@ bool FileServices::AtEnd() {
   return c < 0 || c == kEndOfText;
 }
 
-std::string FileServices::ReadItem() {
-  std::size_t blanks = 0;
+double FileServices::ReadNumberItem() {
+  // However many blanks come first, none is kept.
   for (;;) {
     if (AtEnd()) Fail(ErrorCode::kInputPastEnd);
     if (Peek() != ' ') break;
     Drop();
-    if (++blanks > kMaxLeadingBlanks) Fail(ErrorCode::kPathFileAccessError);
   }
-  std::string item;
-  while (item.size() < kMaxItemBytes && !AtEnd()) {
+  NumberReader number;
+  while (!AtEnd()) {
     const int c = Peek();
     if (c == ' ' || c == ',' || c == '\r' || c == '\n') break;
-    item.push_back(static_cast<char>(c));
+    // Once the number has ended, the rest of the item cannot change its
+    // value.
+    if (!number.Take(static_cast<char>(c))) break;
     Drop();
   }
-  return item;
+  return number.value();
 }
 
 // --- writing ---
 
+std::string FileServices::NewFileName(const std::string& target) {
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, ".new-%ld-%u", static_cast<long>(::getpid()), temp_serial_++);
+  return "." + target + suffix;
+}
+
+void FileServices::RemoveLeftNewFiles(const std::string& target) const {
+  DIR* dir = calls_.opendir(directory_.c_str());
+  if (dir == nullptr) return;  // none can be found
+  std::vector<std::string> left;
+  while (const dirent* entry = ::readdir(dir)) {
+    pid_t pid = 0;
+    if (!ParseNewFileName(entry->d_name, target, pid)) continue;
+    // Only a process that is gone can no longer rename its file into place
+    // (EPERM: it is there, under another user).
+    if (::kill(pid, 0) != 0 && errno == ESRCH) left.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : left) {
+    struct stat st {};
+    if (::lstat(PathOf(name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(PathOf(name).c_str());
+  }
+}
+
 void FileServices::BeginOutput(const std::string& target) {
-  // A name of our own in the same directory, so the rename stays on one file
-  // system; O_EXCL never reuses a file that is there already.
+  RemoveLeftNewFiles(target);
+  // The new file goes in the same directory, so the rename stays on one file
+  // system. Unnamed where the file system allows it (and /proc can name it
+  // later); mode 0666 lets the umask decide, as for any new file.
   int fd = -1;
+  if (::access("/proc/self/fd", X_OK) == 0)
+    fd = RetryOpen(calls_, directory_.string(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // Otherwise a name of this run, which O_EXCL never shares with a file that
+  // is there already.
   std::string temp;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".new-%ld-%u", static_cast<long>(::getpid()), temp_serial_++);
-    temp = "." + target + suffix;
-    // Mode 0666 lets the umask decide, as for any new file.
+    temp = NewFileName(target);
     fd = RetryOpen(calls_, PathOf(temp).string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) FailErrno(errno);
   }
@@ -262,9 +344,22 @@ void FileServices::WriteNumberLine(float x) {
 
 // --- closing ---
 
+void FileServices::LinkNewFile() {
+  const std::string open_file = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = NewFileName(target_name_);
+    if (calls_.link(open_file.c_str(), PathOf(name).c_str()) == 0) {
+      temp_name_ = name;
+      return;
+    }
+    if (errno != EEXIST) FailErrno(errno);
+  }
+  FailErrno(EEXIST);
+}
+
 void FileServices::DiscardOutput() {
   if (fd_ >= 0) ::close(fd_);
-  ::unlink(PathOf(temp_name_).c_str());
+  if (!temp_name_.empty()) ::unlink(PathOf(temp_name_).c_str());
   fd_ = -1;
   mode_ = Mode::kClosed;
   temp_name_.clear();
@@ -281,6 +376,9 @@ void FileServices::Close() {
   if (mode_ != Mode::kOutput) return;
   try {
     if (calls_.fsync(fd_) != 0) FailErrno(errno);
+    // The name comes only now that the content is whole, and the rename
+    // follows at once, so the replacement stays a single step.
+    if (temp_name_.empty()) LinkNewFile();
     const int fd = fd_;
     fd_ = -1;
     // A failing close reports a write that did not reach the disk.

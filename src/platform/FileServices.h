@@ -9,20 +9,28 @@
 // first in byte order is used (the all-capitals spelling, when it is there,
 // comes first), for reading, writing and appending alike, so they all reach
 // the same file. A file that does not exist yet is created under the name
-// given.
+// given. In a directory that may be entered but not listed, the all-capitals
+// and the all-small spellings are looked up directly, in that order.
 //
 // Writing and appending never touch the old file until the new content is
 // complete: it goes to a new file in the same directory, is flushed to the
 // disk, and is then renamed over the old name. A crash, a kill or a full
-// disk leaves the old file as it was. A symbolic link under the name is
-// replaced, not followed. Reading takes only what the first item needs and
-// refuses anything that is not a regular file before opening it, so a FIFO
-// or a device never blocks or gets read.
+// disk leaves the old file as it was. The new file has no name until it is
+// complete (an unnamed file, linked in just before the rename) where the
+// file system allows it, so a kill leaves nothing behind; elsewhere it is
+// named ".NAME.new-PID-N", and each write removes those of processes that
+// are gone. A symbolic link under the name is replaced, not followed.
+//
+// Reading refuses anything that is not a regular file before opening it, so
+// a FIFO or a device never blocks or gets read, and reads the first item as
+// a stream in a small fixed memory, whatever its length and the blanks
+// before it.
 //
 // Failures are thrown as ServiceError; the caller gives them the location of
 // its step.
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -52,6 +60,10 @@ struct FileCalls {
   std::function<ssize_t(int fd, const void* buffer, std::size_t size)> write;
   std::function<int(int fd)> fsync;
   std::function<int(const char* from, const char* to)> rename;
+  // Gives the open file behind `from` (a /proc/self/fd path) the name `to`,
+  // as linkat with AT_SYMLINK_FOLLOW does.
+  std::function<int(const char* from, const char* to)> link;
+  std::function<DIR*(const char* path)> opendir;
 
   // The real calls.
   static FileCalls System();
@@ -59,13 +71,6 @@ struct FileCalls {
 
 class FileServices {
  public:
-  // The longest item that is read; the rest of a longer one is not looked at.
-  static constexpr std::size_t kMaxItemBytes = 4096;
-  // The most blanks skipped before the first item. A file with more is not
-  // a configuration file: it gets the code of a file that cannot be opened,
-  // rather than being read to its end.
-  static constexpr std::size_t kMaxLeadingBlanks = 1 << 20;
-
   explicit FileServices(std::filesystem::path directory);
   ~FileServices();
   FileServices(const FileServices&) = delete;
@@ -80,10 +85,11 @@ class FileServices {
   void OpenForInput(std::string_view name);
   // Whether the data has ended: the end of the file, or a character 26.
   bool AtEnd();
-  // The text of the first item: blanks before it skipped, ended by a blank,
-  // a comma, a line end (CR or LF) or the end of the data.
+  // The value (TextValue) of the first item: blanks before it skipped, ended
+  // by a blank, a comma, a line end (CR or LF) or the end of the data. Only
+  // what the value depends on is kept, and nothing is read past the number.
   // ErrorCode::kInputPastEnd when the data ends while blanks are skipped.
-  std::string ReadItem();
+  double ReadNumberItem();
 
   // Opens the file for writing: its old content is replaced when the file is
   // closed.
@@ -111,8 +117,19 @@ class FileServices {
   enum class Mode { kClosed, kInput, kOutput };
 
   std::filesystem::path PathOf(const std::string& name) const;
+  // The first of the all-capitals and all-small spellings of `name` that is
+  // in the directory, for a directory that cannot be listed; `listing_errno`
+  // is the refusal, raised when the names cannot be looked up either.
+  std::optional<std::string> FindExactSpelling(std::string_view name, int listing_errno) const;
+  // A name of this run for the new file that will replace `target`.
+  std::string NewFileName(const std::string& target);
+  // Removes the named new files of `target` that writers which are gone
+  // left behind.
+  void RemoveLeftNewFiles(const std::string& target) const;
   // Starts the new file that will replace `target`.
   void BeginOutput(const std::string& target);
+  // Gives the unnamed new file its name, just before the rename.
+  void LinkNewFile();
   void WriteAll(const char* data, std::size_t size);
   // Refills the read buffer; false at the end of the file.
   bool Fill();
@@ -126,12 +143,13 @@ class FileServices {
   FileCalls calls_;
   Mode mode_ = Mode::kClosed;
   int fd_ = -1;
-  // Output: the new file's name and the name it will replace.
+  // Output: the new file's name (empty while it is unnamed) and the name it
+  // will replace.
   std::string temp_name_;
   std::string target_name_;
   unsigned temp_serial_ = 0;  // tells apart the new files of one run
   // Input: a small buffer, so only what the item needs is read.
-  char buffer_[512];
+  char buffer_[4096];
   std::size_t buffer_pos_ = 0;
   std::size_t buffer_end_ = 0;
   bool eof_ = false;

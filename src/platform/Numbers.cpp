@@ -1,5 +1,6 @@
 #include "platform/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,15 @@ namespace {
 constexpr double kSingleOverflow = 0x1.ffffffp+127;
 
 constexpr int kSignificantDigits = 7;
+
+// More significant digits than any correctly rounded conversion to double
+// needs to tell a tie from a value just above it (767), so the kept digits
+// with a sticky last digit round as the whole text would.
+constexpr std::size_t kKeptDigits = 800;
+// An exponent this large makes any number 0 or infinite; the powers of ten
+// are clamped further in, and still stay far past the double range.
+constexpr long long kExponentCap = 1000000000000LL;
+constexpr long long kFarPower = 100000;
 
 bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -77,42 +87,121 @@ std::string NumberText(float value) {
   return out + "." + std::string(static_cast<std::size_t>(-whole), '0') + kept;
 }
 
+void NumberReader::TakeMantissaDigit(char c, bool in_fraction) {
+  digits_ = true;
+  if (significant_.empty() && c == '0') {
+    // A leading zero: only its place counts, and only after the point.
+    if (in_fraction) --scale_;
+    return;
+  }
+  if (significant_.size() < kKeptDigits) {
+    significant_ += c;
+    if (in_fraction) --scale_;
+    return;
+  }
+  // Past the kept digits only whether one is not 0 matters for the rounding;
+  // a whole-number digit still moves the point.
+  if (c != '0') sticky_ = true;
+  if (!in_fraction) ++scale_;
+}
+
+bool NumberReader::Take(char c) {
+  auto end = [&] {
+    // An exponent still without digits is not part of the number.
+    pending_ = 0;
+    state_ = State::kEnded;
+    return false;
+  };
+  switch (state_) {
+    case State::kEnded: return false;
+    case State::kExponentMark:
+    case State::kExponentSign:
+      if (IsSkipped(c)) {
+        ++pending_;
+        return true;
+      }
+      if (state_ == State::kExponentMark && (c == '+' || c == '-')) {
+        exponent_negative_ = c == '-';
+        state_ = State::kExponentSign;
+        ++pending_;
+        return true;
+      }
+      if (!IsDigit(c)) return end();
+      // A digit: the mark and the sign belong to the number now.
+      length_ += pending_;
+      pending_ = 0;
+      state_ = State::kExponentDigits;
+      [[fallthrough]];
+    case State::kExponentDigits:
+      if (IsSkipped(c)) {
+        ++length_;
+        return true;
+      }
+      if (!IsDigit(c)) return end();
+      exponent_ = std::min(exponent_ * 10 + (c - '0'), kExponentCap);
+      ++length_;
+      return true;
+    case State::kStart:
+    case State::kInteger:
+    case State::kFraction: break;
+  }
+  // The mantissa.
+  if (IsSkipped(c)) {
+    ++length_;
+    return true;
+  }
+  if (state_ == State::kStart && (c == '+' || c == '-')) {
+    negative_ = c == '-';
+    state_ = State::kInteger;
+    ++length_;
+    return true;
+  }
+  if (IsDigit(c)) {
+    TakeMantissaDigit(c, state_ == State::kFraction);
+    if (state_ == State::kStart) state_ = State::kInteger;
+    ++length_;
+    return true;
+  }
+  if (c == '.' && state_ != State::kFraction) {
+    state_ = State::kFraction;
+    ++length_;
+    return true;
+  }
+  if ((c == 'E' || c == 'e' || c == 'D' || c == 'd') && digits_) {
+    state_ = State::kExponentMark;
+    pending_ = 1;
+    return true;
+  }
+  return end();
+}
+
+double NumberReader::value() const {
+  if (!digits_) return 0;
+  if (significant_.empty()) return negative_ ? -0.0 : 0.0;
+  std::string text = negative_ ? "-" : "";
+  text += significant_;
+  long long power = scale_ + (exponent_negative_ ? -exponent_ : exponent_);
+  if (sticky_) {
+    // One more digit below the last one kept: the rounding sees a value just
+    // above it, as it would the whole tail.
+    text += '1';
+    --power;
+  }
+  // Beyond this the value is 0 or infinite whatever the digits.
+  power = std::max(-kFarPower, std::min(power, kFarPower));
+  text += "e" + std::to_string(power);
+  return std::strtod(text.c_str(), nullptr);
+}
+
 NumberScan ScanNumber(std::string_view text) {
+  NumberReader reader;
+  for (const char c : text) {
+    if (!reader.Take(c)) break;
+  }
   NumberScan scan;
-  std::string clean;  // the number without the skipped characters, for strtod
-  std::size_t i = 0;
-  auto skip = [&] {
-    while (i < text.size() && IsSkipped(text[i])) ++i;
-  };
-  auto take_digits = [&] {
-    bool any = false;
-    for (skip(); i < text.size() && IsDigit(text[i]); skip()) {
-      clean += text[i++];
-      any = true;
-    }
-    return any;
-  };
-  skip();
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) clean += text[i++];
-  scan.digits = take_digits();
-  skip();
-  if (i < text.size() && text[i] == '.') {
-    clean += text[i++];
-    scan.digits = take_digits() || scan.digits;
-  }
-  skip();
-  if (scan.digits && i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    ++i;
-    std::string exponent = "e";
-    skip();
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponent += text[i++];
-    std::string before = clean;
-    clean += exponent;
-    if (!take_digits()) clean = before;
-  }
-  skip();
-  scan.end = i;
-  if (scan.digits) scan.value = std::strtod(clean.c_str(), nullptr);
+  scan.value = reader.value();
+  scan.end = reader.length();
+  scan.digits = reader.digits();
   return scan;
 }
 

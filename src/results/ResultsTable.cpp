@@ -1,6 +1,7 @@
 
 #include <string>
 
+#include "control/AdapterCodes.h"
 #include "control/Program.h"
 #include "platform/CodePage437.h"
 #include "platform/Keys.h"
@@ -165,7 +166,7 @@ void PrintResultsCounts(Program& p) {
 }
 
 Next ShowResultsTable(Program& p) {
-  if (p.adapter_code == 3) {
+  if (p.adapter_code == kEgaVga) {
     DrawResultsGraphicsGrid(p);
   } else {
     DrawResultsTextFrame(p);
@@ -178,10 +179,9 @@ Next ShowResultsTable(Program& p) {
   return {StepId::kShowClosingScreen};
 }
 
-// PollKey lets the presenter wait when no key is there, so this loop never
-// spins; every key but Enter is simply dropped.
+// Every key but Enter is simply dropped.
 void WaitForEnter(Program& p) {
-  while (!IsEnter(p.PollKey())) {}
+  while (!IsEnter(p.WaitKey())) {}
 }
 
 }  // namespace qw

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "control/AdapterCodes.h"
 #include "control/Program.h"
 #include "platform/Colors.h"
 #include "screens/ClosingScreen.h"
@@ -25,7 +26,7 @@ Next ShowClosingScreen(Program& p) {
   p.Locate(9, 10);
   p.PrintText("THANK YOU FOR USING ...........", Ending::kLine);
   p.Pause(1500);
-  if (p.adapter_code == 3) {
+  if (p.adapter_code == kEgaVga) {
     DrawClosingGraphicsFrame(p);
   } else {
     DrawDoubleLineFrame(p, 12, 15, 24, 56);

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "control/AdapterCodes.h"
 #include "control/Program.h"
 #include "platform/Colors.h"
 #include "results/ResultsTable.h"
@@ -68,9 +69,9 @@ bool SkipsInstructions(std::string_view answer) { return answer == "N" || answer
 
 void DrawCreditsFrame(Program& p) {
   p.ClearScreen();
-  if (p.adapter_code == 2) {
+  if (p.adapter_code == kCga) {
     DrawTextFrame(p);
-  } else if (p.adapter_code == 3) {
+  } else if (p.adapter_code == kEgaVga) {
     DrawGraphicsFrame(p);
   }
 }
@@ -88,7 +89,7 @@ Next ShowCreditsAndInstructions(Program& p) {
   if (!SkipsInstructions(instructions_answer)) ShowInstructionsPage(p);
 
   // The EGA/VGA menu is framed this first time only.
-  return {p.adapter_code == 3 ? StepId::kDrawMenuFrame : StepId::kShowMainMenu};
+  return {p.adapter_code == kEgaVga ? StepId::kDrawMenuFrame : StepId::kShowMainMenu};
 }
 
 }  // namespace qw

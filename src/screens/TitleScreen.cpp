@@ -1,5 +1,6 @@
 #include <string>
 
+#include "control/AdapterCodes.h"
 #include "control/Program.h"
 #include "platform/Colors.h"
 #include "screens/DoubleLineFrame.h"
@@ -72,7 +73,7 @@ void DrawGraphicsIntro(Program& p) {
 }
 
 Next ShowTitleScreen(Program& p) {
-  if (p.adapter_code == 3) {
+  if (p.adapter_code == kEgaVga) {
     DrawGraphicsIntro(p);
   } else {
     DrawTitleBox(p);

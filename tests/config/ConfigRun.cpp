@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
+
+#include "support/Files.h"
 
 namespace qw::test {
 
@@ -14,10 +15,7 @@ DirectoryState ReadDirectory(const std::filesystem::path& dir) {
     if (entry.is_symlink()) {
       state[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
     } else if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      state[name] = bytes.str();
+      state[name] = ReadWholeFile(entry.path());
     } else {
       state[name] = "<other>";
     }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "chain/Chain.h"
+#include "support/Files.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -32,13 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kPageBytes = 4096;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 enum class Fault { kDiskFull, kDiskFullButOnePage, kReadOnly };
 
@@ -125,7 +119,7 @@ class SmallDisk : public ::testing::Test {
     return WEXITSTATUS(raw);
   }
 
-  std::string Stderr() { return ReadAll(work_.path() / "stderr.txt"); }
+  std::string Stderr() { return test::ReadWholeFile(work_.path() / "stderr.txt"); }
 
   // A row of the last snapshot, trailing blanks dropped.
   std::string LastScreenRow(int row) {
@@ -133,7 +127,7 @@ class SmallDisk : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(work_.path() / "shots")) {
       if (e.path().extension() == ".txt" && e.path() > last) last = e.path();
     }
-    std::istringstream lines(ReadAll(last));
+    std::istringstream lines(test::ReadWholeFile(last));
     std::string line;
     for (int r = 1; r <= row && std::getline(lines, line); ++r) {}
     line.erase(line.find_last_not_of(' ') + 1);
@@ -143,7 +137,8 @@ class SmallDisk : public ::testing::Test {
   // Everything on the disk but the fillers, which must be as they were.
   std::map<std::string, std::string> Disk() {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(disk_)) files[e.path().filename().string()] = ReadAll(e.path());
+    for (const auto& e : fs::directory_iterator(disk_))
+      files[e.path().filename().string()] = test::ReadWholeFile(e.path());
     for (const auto& [name, bytes] : fillers_) {
       EXPECT_EQ(files[name], bytes) << name;
       files.erase(name);

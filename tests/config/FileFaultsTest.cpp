@@ -20,11 +20,12 @@
 namespace qw::test {
 namespace {
 
-// Fails every open that creates a file (the new file of a write).
+// Fails every open that creates a file, named or unnamed (the new file of a
+// write).
 void FailCreate(ConfigRun& run, int err) {
   auto real = run.program->files.calls().open;
   run.program->files.calls().open = [real, err](const char* path, int flags, mode_t mode) {
-    if (flags & O_CREAT) {
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
       errno = err;
       return -1;
     }
@@ -103,9 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
                     };
                   },
                   "", 1, " 70            200", 0, kFourKept},
-        FaultCase{"TooManyBlanks",
-                  [](ConfigRun& run) { WriteFile(run.dir.path(), "QWIZARD.CFG", std::string(2 << 20, ' ')); }, "", 1,
-                  " 75            220", 0, std::nullopt},
         FaultCase{"ReadOnlyDirectory",
                   [](ConfigRun& run) {
                     Four(run);
@@ -206,6 +204,37 @@ TEST(ConfigLinks, LinkToNothingIsAMissingFile) {
   run.Run();
   EXPECT_GE(run.FirstPrompt(), 0);
   EXPECT_EQ(ReadDirectory(run.dir.path()), (DirectoryState{{"QWIZARD.CFG", " 2 \r\n"}}));
+}
+
+// A folder that may be entered but not listed (mode 711, for everyone but
+// its owner; the tests run as root, so the refusal is made through the file
+// services): the file is reached by its exact spellings.
+TEST(ConfigFile, AFolderThatCannotBeListedStillReachesTheFile) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> file;  // QWIZARD.CFG before the run; none: no file
+    const char* keys;
+    bool prompt;
+    float adapter;
+    DirectoryState after;
+  };
+  const Case cases[] = {
+      {"a readable file", " 2 \r\n", "", false, 2, {{"QWIZARD.CFG", " 2 \r\n"}}},
+      {"no file: created, found again, then written", std::nullopt, "3", true, 3, {{"qwizard.cfg", " 3 \r\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ConfigRun run(c.keys);
+    if (c.file) WriteFile(run.dir.path(), "QWIZARD.CFG", *c.file);
+    run.program->files.calls().opendir = [](const char*) -> DIR* {
+      errno = EACCES;
+      return nullptr;
+    };
+    run.Run();  // on past the set-up, until the keys run out
+    EXPECT_EQ(run.FirstPrompt() >= 0, c.prompt);
+    EXPECT_EQ(run.program->adapter_code, c.adapter);
+    EXPECT_EQ(ReadDirectory(run.dir.path()), c.after);
+  }
 }
 
 // Only the start of a large file is read.

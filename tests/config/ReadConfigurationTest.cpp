@@ -49,6 +49,8 @@ TEST_P(ConfigurationContents, GiveTheirAdapterAndHandOver) {
 }
 
 const std::string k26(1, '\x1a');
+const std::string kZeros(5000, '0');
+const std::string kBlanks(2 << 20, ' ');
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigurationContents,
@@ -70,6 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::string("\0\xff\x01\r\n", 5), 3, true, " 3 \r\n"},
                       ContentCase{"LongItem", std::string(100000, '9'), "1", true, std::string(100000, '9'), 1, true,
                                   " 1 \r\n"},
+                      // Items and blanks of any length are read as a whole.
+                      ContentCase{"ManyZerosThenThree", kZeros + "3\r\n", "", false, "", 3, true, kZeros + "3\r\n"},
+                      ContentCase{"ManyZerosAfterThePoint", "0." + kZeros + "2E5001", "", false, "", 2, true,
+                                  "0." + kZeros + "2E5001"},
+                      ContentCase{"ManyBlanksThenTwo", kBlanks + "2", "", false, "", 2, true, kBlanks + "2"},
+                      ContentCase{"ManyBlanksOnly", kBlanks, "3", true, kBlanks + " 0 \r\n", 3, true, " 3 \r\n"},
+                      // An exponent mark with no digit ends the number before it.
+                      ContentCase{"ExponentWithoutDigits", "2E\r\n", "", false, "", 2, true, "2E\r\n"},
+                      ContentCase{"ExponentSignWithoutDigits", "3D-", "", false, "", 3, true, "3D-"},
                       ContentCase{"Missing", std::nullopt, "2", true, " 0 \r\n", 2, true, " 2 \r\n", "qwizard.cfg"}),
     [](const ::testing::TestParamInfo<ContentCase>& param_info) { return std::string(param_info.param.label); });
 

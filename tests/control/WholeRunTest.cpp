@@ -10,21 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "control/WholeRunKeys.h"
+#include "support/Files.h"
 #include "support/Harness.h"
 
 namespace qw {
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Flavour {
   char key;
@@ -44,8 +37,8 @@ TEST(WholeRun, EveryFlavourFromAMissingFileToTheEnd) {
                                 "--seed-time=30000 </dev/null >/dev/null 2>stderr.txt";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadAll(dir.path() / "stderr.txt");
-    EXPECT_EQ(ReadAll(dir.path() / "qwizard.cfg"), std::string(" ") + f.key + " \r\n");
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << test::ReadWholeFile(dir.path() / "stderr.txt");
+    EXPECT_EQ(test::ReadWholeFile(dir.path() / "qwizard.cfg"), std::string(" ") + f.key + " \r\n");
 
     const auto golden = std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "golden" / "run" / f.name;
     if (update) {
@@ -60,9 +53,9 @@ TEST(WholeRun, EveryFlavourFromAMissingFileToTheEnd) {
       const auto made = dir.path() / "shots" / e.path().filename();
       ASSERT_TRUE(std::filesystem::exists(made)) << "the run made no " << e.path().filename();
       if (e.path().extension() == ".txt") {
-        EXPECT_EQ(ReadAll(made), ReadAll(e.path())) << e.path().filename();
+        EXPECT_EQ(test::ReadWholeFile(made), test::ReadWholeFile(e.path())) << e.path().filename();
       } else {
-        EXPECT_TRUE(ReadAll(made) == ReadAll(e.path())) << e.path().filename() << " differs";
+        EXPECT_TRUE(test::ReadWholeFile(made) == test::ReadWholeFile(e.path())) << e.path().filename() << " differs";
       }
       ++compared;
     }

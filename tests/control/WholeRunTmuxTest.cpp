@@ -29,7 +29,7 @@ namespace {
 std::string Golden(int number) {
   char name[16];
   std::snprintf(name, sizeof name, "%04d.txt", number);
-  return ReadFile(std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "golden" / "run" / "cga" / name);
+  return test::ReadWholeFile(std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "golden" / "run" / "cga" / name);
 }
 
 // The snapshot points of the headless run: for each, whether the run took

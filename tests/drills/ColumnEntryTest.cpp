@@ -75,6 +75,31 @@ TEST(EnterColumnAnswer, AFullRowEndsWithoutWaitingAndLeavesTheNextKeys) {
   EXPECT_EQ(EnterColumnAnswer(*h.program), 9);
 }
 
+// An Enter typed out of habit after a row that ended by itself is dropped;
+// it does not answer the next row. Every other key keeps its place.
+TEST(EnterColumnAnswer, AnEnterRightAfterAFullRowIsDropped) {
+  struct Case {
+    const char* keys;
+    float first;
+    float second;
+  };
+  const Case cases[] = {
+      {"721{Enter}5{Enter}", 127, 5},
+      {"721{Enter}{Enter}", 127, 0},  // only the first Enter is dropped
+      {"7215{Enter}", 127, 5},        // typed ahead: the digit is the next answer's
+      {"721x{Enter}", 127, 0},        // not directly after the row: an answer
+      {"721{Esc}{Enter}", 127, 0},    //   (an ignored key comes in between)
+      {"72{Enter}{Enter}", 27, 0},    // a row ended by Enter drops nothing
+      {"721{Enter}{Enter}{Enter}", 127, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Harness h(c.keys);
+    EXPECT_EQ(EnterColumnAnswer(*h.program), c.first);
+    EXPECT_EQ(EnterColumnAnswer(*h.program), c.second);
+  }
+}
+
 struct SheetCase {
   const char* name;
   float a;
@@ -140,6 +165,38 @@ TEST(EnterMultiplicationWorksheet, TwoDigitMultipliers) {
     ExpectOnlyMarks(h.program->screen, c.marks);
     EXPECT_EQ(h.program->screen.cursor_row(), 20);
     EXPECT_EQ(h.program->screen.cursor_col(), 20);
+    EXPECT_EQ(h.presenter->keys_left(), 0u);
+  }
+}
+
+// The worksheet's rows and total: an Enter after each row, as a learner
+// types everywhere else, changes nothing when the row filled by itself.
+TEST(EnterMultiplicationWorksheet, AnEnterAfterAFullRowIsNotTheNextRow) {
+  struct Case {
+    const char* name;
+    float a;
+    float b;
+    const char* keys;
+    float answer;
+    std::vector<Mark> marks;
+  };
+  const Case cases[] = {
+      {"the first row fills", 34, 26, "402{Enter}86{Enter}488{Enter}", 884,
+       Sheet({{13, 42, "204"}, {14, 42, "68"}, {16, 42, "884"}})},
+      {"the second row fills", 79, 71, "97{Enter}355{Enter}9065", 5609,
+       Sheet({{13, 43, "79"}, {14, 41, "553"}, {16, 41, "5609"}})},
+      {"every row fills", 79, 65, "593{Enter}474{Enter}5315{Enter}", 5135,
+       Sheet({{13, 42, "395"}, {14, 41, "474"}, {16, 41, "5135"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(std::string(c.keys) + "3{Enter}");
+    h.program->Locate(14, 1);
+    EXPECT_EQ(EnterMultiplicationWorksheet(*h.program, c.a, c.b), c.answer);
+    ExpectOnlyMarks(h.program->screen, c.marks);
+    // An Enter after the total is dropped too: the next entry takes the 3.
+    h.program->ClearScreen();
+    EXPECT_EQ(EnterColumnAnswer(*h.program), 3);
     EXPECT_EQ(h.presenter->keys_left(), 0u);
   }
 }

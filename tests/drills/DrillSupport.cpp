@@ -61,6 +61,10 @@ std::string WrongKeys(int operation, const Drawn& d) {
   return "{Enter}";
 }
 
+std::string WrongDigitKeys(int operation, const Drawn& d) {
+  return operation == 3 && d.b >= 10 ? "0{Enter}0{Enter}0{Enter}" : "0{Enter}";
+}
+
 std::string RowFrom(const std::string& snapshot, int row, int col) {
   std::size_t start = 0;
   for (int r = 1; r < row; ++r) start = snapshot.find('\n', start) + 1;

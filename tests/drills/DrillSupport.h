@@ -50,6 +50,10 @@ std::string RowKeys(long value, int most_digits);
 // The keys that answer the problem right, and keys that answer it wrong.
 std::string RightKeys(int operation, const Drawn& d);
 std::string WrongKeys(int operation, const Drawn& d);
+// Keys that answer it wrong and start with a digit (0 is always wrong), so
+// they are an answer also right after a row that filled by itself, where a
+// lone Enter is dropped.
+std::string WrongDigitKeys(int operation, const Drawn& d);
 
 // A run that records each Pause; one count lasts 1 ms, so a Pause 2500 is
 // recorded as 2.5 s (nothing actually waits).

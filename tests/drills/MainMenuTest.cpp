@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "control/AdapterCodes.h"
 #include "drills/ProblemSet.h"
 #include "support/Golden.h"
 #include "support/Harness.h"
@@ -16,7 +17,7 @@ using test::Harness;
 void UseGraphics(Program& p) {
   p.screen.SetDisplayMode(DisplayMode::kGraphics);
   p.screen.SetColor(15, 1);
-  p.adapter_code = 3;
+  p.adapter_code = kEgaVga;
 }
 
 TEST(ShowMainMenu, TextMenuOnACleanScreen) {

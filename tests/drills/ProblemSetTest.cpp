@@ -85,6 +85,7 @@ TEST(RunProblemSet, TheCountIsTheAbsoluteValueOfItsFloor) {
       {"abc{Enter}2{Enter}", 2},
       {"1,2{Enter}1{Enter}", 1},
       {"2a{Enter}-1.5{Enter}", 2},
+      {"1E{Enter}2E+{Enter}3D-{Enter}1{Enter}", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -169,6 +170,81 @@ TEST(RunProblemSet, EachWayThroughTheThreeTriesCountsInOneCell) {
       EXPECT_TRUE(StartsWith(at, want[i])) << "pause " << i << ": [" << at << "]";
       EXPECT_EQ(at.find_first_not_of(' ', want[i].size()), std::string::npos) << at;
     }
+  }
+}
+
+// The keys of a learner who ends every answer row with Enter, also a row
+// that has filled up by itself.
+std::string KeysWithEnterAfterEveryRow(int op, const Drawn& d) {
+  auto row = [](long value) {
+    const std::string digits = std::to_string(value);
+    return std::string(digits.rbegin(), digits.rend()) + "{Enter}";
+  };
+  if (op == kMultiplication && d.b >= 10) return row((d.b % 10) * d.a) + row((d.b / 10) * d.a) + row(d.expected);
+  return row(d.expected);
+}
+
+// A random state whose first two problems of `op` satisfy `first` and
+// `second` (searched over whole-second seeds).
+template <typename First, typename Second>
+RandomSequence TwoProblemsWhere(int op, First first, Second second) {
+  for (int seconds = 0; seconds < 86400; ++seconds) {
+    RandomSequence r;
+    r.Seed(static_cast<float>(seconds));
+    RandomSequence probe = r;
+    const Drawn d1 = DrawFor(probe, op);
+    const Drawn d2 = DrawFor(probe, op);
+    if (first(d1) && second(d2)) return r;
+  }
+  ADD_FAILURE() << "no seed gives the wanted problems";
+  return {};
+}
+
+// An Enter pressed after a row that filled by itself is no answer: not the
+// next row of the worksheet, not the next problem's first try, not the
+// practice question. Two problems answered right with an Enter after every
+// row, then "y": both count on the first try and the set goes back to the
+// menu.
+TEST(RunProblemSet, AnEnterAfterAFullRowIsNoAnswer) {
+  struct Case {
+    const char* name;
+    int op;
+    bool (*first)(const Drawn&);   // the first problem: a row that fills
+    bool (*second)(const Drawn&);  // the second: its last row fills too
+  };
+  static constexpr auto kThree = [](long v) { return v >= 100; };
+  const Case cases[] = {
+      {"addition", kAddition, [](const Drawn& d) { return kThree(d.expected); },
+       [](const Drawn& d) { return kThree(d.expected); }},
+      {"subtraction", kSubtraction, [](const Drawn& d) { return kThree(d.expected); },
+       [](const Drawn& d) { return kThree(d.expected); }},
+      {"multiplication by one digit", kMultiplication, [](const Drawn& d) { return d.b < 10 && kThree(d.expected); },
+       [](const Drawn& d) { return d.b < 10 && kThree(d.expected); }},
+      {"worksheet, the first row fills", kMultiplication,
+       [](const Drawn& d) { return d.b >= 10 && kThree((d.b % 10) * d.a) && !kThree((d.b / 10) * d.a); },
+       [](const Drawn& d) { return d.b >= 10 && d.expected >= 1000; }},
+      {"worksheet, the second row fills", kMultiplication,
+       [](const Drawn& d) { return d.b >= 10 && !kThree((d.b % 10) * d.a) && kThree((d.b / 10) * d.a); },
+       [](const Drawn& d) { return d.b >= 10 && d.expected >= 1000; }},
+      {"worksheet, only the total fills", kMultiplication,
+       [](const Drawn& d) {
+         return d.b >= 10 && !kThree((d.b % 10) * d.a) && !kThree((d.b / 10) * d.a) && d.expected >= 1000;
+       },
+       [](const Drawn& d) { return d.b >= 10 && d.expected >= 1000; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RandomSequence state = TwoProblemsWhere(c.op, c.first, c.second);
+    RandomSequence probe = state;
+    const Drawn d1 = DrawFor(probe, c.op);
+    const Drawn d2 = DrawFor(probe, c.op);
+    Harness h("2{Enter}" + KeysWithEnterAfterEveryRow(c.op, d1) + KeysWithEnterAfterEveryRow(c.op, d2) + "y{Enter}");
+    Program& p = *h.program;
+    p.random = state;
+    EXPECT_EQ(RunProblemSet(p, c.op).step, StepId::kAskPracticeAgain);
+    EXPECT_EQ(Scores(p), OneCell(c.op, 1, 2));
+    EXPECT_EQ(AskPracticeAgain(p).step, StepId::kShowMainMenu);
+    EXPECT_EQ(h.presenter->keys_left(), 0u);
   }
 }
 
@@ -372,7 +448,8 @@ TEST(ProblemSets, WholeSetsOfEachOperationAddUpInScoreTable) {
     keys += std::to_string(op) + "4{Enter}";
     for (int wrong = 0; wrong <= 3; ++wrong) {
       const Drawn d = DrawFor(r, op);
-      for (int t = 0; t < wrong; ++t) keys += WrongKeys(op, d);
+      // A try may follow a row that filled by itself.
+      for (int t = 0; t < wrong; ++t) keys += test::WrongDigitKeys(op, d);
       if (wrong < 3) keys += RightKeys(op, d);
     }
     keys += "y{Enter}";

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "main/Options.h"
+#include "platform/ExitStatus.h"
+#include "support/Files.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -24,9 +26,7 @@ Outcome RunQwizard(const std::filesystem::path& dir, const std::string& args) {
   const std::string command =
       "cd '" + dir.string() + "' && '" QWIZARD_BINARY "' " + args + " </dev/null >/dev/null 2>'" + err_file + "'";
   const int raw = std::system(command.c_str());
-  std::ifstream in(err_file);
-  std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadWholeFile(err_file)};
 }
 
 TEST(CommandLine, BadOptionsGiveStatus2AndNameTheOption) {
@@ -56,6 +56,65 @@ TEST(CommandLine, HelpAndVersion) {
   test::TempDir dir;
   EXPECT_EQ(RunQwizard(dir.path(), "--help").status, 0);
   EXPECT_EQ(RunQwizard(dir.path(), "--version").status, 0);
+}
+
+// Help and version text that cannot be written is a failure, not an orderly
+// end: a full disk, a closed standard output.
+TEST(CommandLine, HelpAndVersionThatCannotBeWrittenGiveStatus2) {
+  for (const char* args : {"--help >/dev/full", "--version >/dev/full", "--help >&-", "--version >&-"}) {
+    SCOPED_TRACE(args);
+    test::TempDir dir;
+    const std::string err = (dir.path() / "stderr.txt").string();
+    const int raw = std::system(("'" QWIZARD_BINARY "' " + std::string(args) + " 2>'" + err + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_NE(test::ReadWholeFile(err).find("cannot write to standard output"), std::string::npos);
+  }
+}
+
+// Every option of the usage line has its entry in the help, each of whose
+// choices the command line takes; every exit status is described.
+TEST(Options, HelpDescribesEveryOptionAndExitStatus) {
+  const std::string help = HelpText();
+  ASSERT_EQ(help.compare(0, UsageText().size(), UsageText()), 0);
+  const std::string usage = UsageText();
+  int options = 0;
+  for (std::size_t open = usage.find('['); open != std::string::npos; open = usage.find('[', open + 1)) {
+    const std::string form = usage.substr(open + 1, usage.find(']', open) - open - 1);
+    SCOPED_TRACE(form);
+    ++options;
+    // The form on a line of its own, then its description indented below.
+    ASSERT_NE(help.find("\n  " + form + "\n      "), std::string::npos);
+    const std::size_t eq = form.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string choices = form.substr(eq + 1);
+    if (choices.find('|') == std::string::npos) continue;  // a value of the user's own
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t bar = choices.find('|', start);
+      Options o;
+      std::string error;
+      const std::string choice = choices.substr(start, bar - start);
+      EXPECT_TRUE(ParseOptions({form.substr(0, eq + 1) + choice}, o, error)) << choice << ": " << error;
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+  }
+  EXPECT_GT(options, 0);
+  const std::size_t statuses = help.find("\nExit statuses:\n");
+  ASSERT_NE(statuses, std::string::npos);
+  for (const ExitStatus status :
+       {ExitStatus::kOk, ExitStatus::kErrorInTrap, ExitStatus::kUsage, ExitStatus::kKeysRanOut, ExitStatus::kBreak}) {
+    std::string label = "\n  " + std::to_string(StatusNumber(status));
+    label.resize(10, ' ');
+    EXPECT_NE(help.find(label, statuses), std::string::npos) << StatusNumber(status);
+  }
+  EXPECT_NE(help.find("\n  128+N  ", statuses), std::string::npos);
+  // Lines fit an 80-column terminal.
+  std::size_t line_start = 0;
+  for (std::size_t end = help.find('\n'); end != std::string::npos; end = help.find('\n', line_start = end + 1)) {
+    EXPECT_LE(end - line_start, 80u) << help.substr(line_start, end - line_start);
+  }
 }
 
 TEST(CommandLine, HeadlessProblemsGiveStatus2AndWriteNothing) {

@@ -49,10 +49,30 @@ TEST(NumberAnswer, Parsing) {
     float value;
   };
   const Case cases[] = {
-      {" 12 ", S::kOk, 12}, {"", S::kOk, 0},           {"   ", S::kOk, 0},         {"12a", S::kBad, 0},
-      {"a", S::kBad, 0},    {"1,2", S::kBad, 0},       {"2.9", S::kOk, 2.9f},      {"-0.5", S::kOk, -0.5f},
-      {"1 2", S::kOk, 12},  {"1E39", S::kOverflow, 0}, {"-1E39", S::kOverflow, 0}, {"3E38", S::kOk, 3e38f},
-      {"2a", S::kBad, 0},   {"1E-50", S::kOk, 0},
+      {" 12 ", S::kOk, 12},
+      {"", S::kOk, 0},
+      {"   ", S::kOk, 0},
+      {"12a", S::kBad, 0},
+      {"a", S::kBad, 0},
+      {"1,2", S::kBad, 0},
+      {"2.9", S::kOk, 2.9f},
+      {"-0.5", S::kOk, -0.5f},
+      {"1 2", S::kOk, 12},
+      {"1E39", S::kOverflow, 0},
+      {"-1E39", S::kOverflow, 0},
+      {"3E38", S::kOk, 3e38f},
+      {"2a", S::kBad, 0},
+      {"1E-50", S::kOk, 0},
+      // An exponent mark with no digit after it is something other than
+      // the number.
+      {"1E", S::kBad, 0},
+      {"2E+", S::kBad, 0},
+      {"3D-", S::kBad, 0},
+      {"4e ", S::kBad, 0},
+      {"5d- ", S::kBad, 0},
+      {"1E2", S::kOk, 100},
+      {" 2D-1 ", S::kOk, 0.2f},
+      {"3e+0", S::kOk, 3},
   };
   for (const Case& c : cases) {
     const NumberAnswer a = ParseNumberAnswer(c.line);

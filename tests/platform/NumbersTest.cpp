@@ -56,10 +56,10 @@ TEST(TextValue, Reading) {
     std::size_t end;
   };
   const Case cases[] = {
-      {"", 0, 0},        {"A", 0, 0},       {"1 2", 12, 3}, {"  12  ", 12, 6}, {"12a", 12, 2},  {"1,2", 1, 1},
-      {"-3", -3, 2},     {"+4", 4, 2},      {"- 5", -5, 3}, {".5", 0.5, 2},    {"2.7", 2.7, 3}, {"1E3", 1000, 3},
-      {"1e3", 1000, 3},  {"1D-2", 0.01, 4}, {"1E", 1, 2},   {"1E+", 1, 3},     {"\t\n7", 7, 3}, {"3,more", 3, 1},
-      {" 3 more", 3, 3}, {"abc", 0, 0},     {"-", 0, 1},    {".", 0, 1},
+      {"", 0, 0},       {"A", 0, 0},       {"1 2", 12, 3},   {"  12  ", 12, 6}, {"12a", 12, 2},
+      {"1,2", 1, 1},    {"-3", -3, 2},     {"+4", 4, 2},     {"- 5", -5, 3},    {".5", 0.5, 2},
+      {"2.7", 2.7, 3},  {"1E3", 1000, 3},  {"1e3", 1000, 3}, {"1D-2", 0.01, 4}, {"\t\n7", 7, 3},
+      {"3,more", 3, 1}, {" 3 more", 3, 3}, {"abc", 0, 0},    {"-", 0, 1},       {".", 0, 1},
   };
   for (const Case& c : cases) {
     const NumberScan scan = ScanNumber(c.text);
@@ -68,6 +68,56 @@ TEST(TextValue, Reading) {
   }
   // An extended key (code 0, then its scan code) has no number in it.
   EXPECT_EQ(TextValue(std::string("\0H", 2)), 0);
+}
+
+// An exponent is E or D, an optional sign and at least one digit; a mark or
+// a sign with no digit after it is not part of the number, which ends before
+// the mark.
+TEST(TextValue, ExponentNeedsADigit) {
+  struct Case {
+    const char* text;
+    double value;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {"1E", 1, 1},    {"2E+", 2, 1},  {"3D-", 3, 1},    {"4e-x", 4, 1},        {"5 E ", 5, 2},    {"6E+ ", 6, 1},
+      {"7E++1", 7, 1}, {"8DE1", 8, 1}, {"1E 2", 100, 4}, {"1 E - 2 ", 0.01, 8}, {"2.5d+1", 25, 6}, {".5E1", 5, 4},
+      {"-E1", 0, 1},   {"E1", 0, 0},   {".E1", 0, 1},    {"9E2x", 900, 3},      {"1e0", 1, 3},     {"1E+00002", 100, 8},
+  };
+  for (const Case& c : cases) {
+    const NumberScan scan = ScanNumber(c.text);
+    EXPECT_DOUBLE_EQ(scan.value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(scan.end, c.end) << '"' << c.text << '"';
+  }
+}
+
+// Texts far longer than any number needs: the value is the one the whole
+// text gives, digits far from the point included.
+TEST(TextValue, LongTextsReadAsAWhole) {
+  const std::string zeros(5000, '0');
+  struct Case {
+    std::string text;
+    double value;
+  };
+  const Case cases[] = {
+      {zeros + "3", 3},
+      {"0." + std::string(4999, '0') + "3E5000", 3},
+      {"3" + zeros + "E-5000", 3},
+      {"1" + zeros, INFINITY},
+      {"." + zeros + "1", 0},
+      {"-0" + zeros, 0},
+      {"12" + std::string(2000, '9') + "E-2000", 13},
+      {"1E" + zeros + "2", 100},
+      {"1E-" + std::string(30, '9'), 0},
+      // Just past the tie between 1 and the next double: rounds up.
+      {"1.00000000000000011102230246251565404236316680908203125" + zeros + "1", 1.0000000000000002},
+      {"1.00000000000000011102230246251565404236316680908203125" + zeros, 1},
+  };
+  for (const Case& c : cases) {
+    const NumberScan scan = ScanNumber(c.text);
+    EXPECT_EQ(scan.value, c.value) << c.text.substr(0, 40);
+    EXPECT_EQ(scan.end, c.text.size()) << c.text.substr(0, 40);
+  }
 }
 
 TEST(TextValue, HugeExponentsAndLongTexts) {

@@ -241,7 +241,7 @@ TEST(RecordOfARun, AgreesWithItsResultsTable) {
     for (const int outcome : sets[s].outcomes) {
       const Drawn d = DrawFor(draws, sets[s].op);
       const int wrong_tries = outcome == 4 ? 3 : outcome - 1;
-      for (int t = 0; t < wrong_tries; ++t) script += test::WrongKeys(sets[s].op, d);
+      for (int t = 0; t < wrong_tries; ++t) script += test::WrongDigitKeys(sets[s].op, d);
       if (outcome < 4) script += test::RightKeys(sets[s].op, d);
     }
     script += s + 1 < sets.size() ? "y{Enter}" : "n{Enter}";
@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                   // The missing file cannot be made.
                   auto real = run.program->files.calls().open;
                   run.program->files.calls().open = [real](const char* path, int flags, mode_t mode) {
-                    if (flags & O_CREAT) {
+                    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
                       errno = EACCES;
                       return -1;
                     }

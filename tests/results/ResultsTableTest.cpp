@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/AdapterCodes.h"
 #include "support/Golden.h"
 #include "support/Harness.h"
 
@@ -24,9 +25,9 @@ void UseForm(Program& p, Form form) {
   if (form == Form::kGraphics) {
     p.screen.SetDisplayMode(DisplayMode::kGraphics);
     p.screen.SetColor(15, 1);
-    p.adapter_code = 3;
+    p.adapter_code = kEgaVga;
   } else {
-    p.adapter_code = 1;
+    p.adapter_code = kMonochrome;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "control/AdapterCodes.h"
 #include "screens/NoticeLine.h"
 #include "support/Golden.h"
 #include "support/Harness.h"
@@ -19,7 +20,7 @@ using test::ScreenText;
 void UseGraphics(Program& p) {
   p.screen.SetDisplayMode(DisplayMode::kGraphics);
   p.screen.SetColor(15, 1);
-  p.adapter_code = 3;
+  p.adapter_code = kEgaVga;
 }
 
 // The empty-file flavour, Monochrome and CGA all get the same text frame;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/AdapterCodes.h"
 #include "control/Program.h"
 #include "platform/Clock.h"
 #include "presenters/headless/HeadlessPresenter.h"
@@ -16,13 +17,13 @@ namespace qw::test {
 
 // The display as the set-up leaves it for each flavour.
 inline void SetUpCga(Program& p) {
-  p.adapter_code = 2;
+  p.adapter_code = kCga;
   p.screen.SetColor(1, 2);
   p.screen.ClearScreen();
 }
 
 inline void SetUpEgaVga(Program& p) {
-  p.adapter_code = 3;
+  p.adapter_code = kEgaVga;
   p.screen.SetDisplayMode(DisplayMode::kGraphics);
   p.screen.SetColor(15, 1);
   p.screen.ClearScreen();

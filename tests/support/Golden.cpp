@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <vector>
 
 #include "platform/Picture.h"
 #include "presenters/headless/Snapshot.h"
+#include "support/Files.h"
 
 namespace qw::test {
 namespace {
@@ -23,15 +24,6 @@ std::filesystem::path GoldenPath(const std::string& name, const char* ext) {
 bool Updating() {
   const char* v = std::getenv("QWIZARD_UPDATE_GOLDEN");
   return v != nullptr && std::string(v) == "1";
-}
-
-bool ReadText(const std::filesystem::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
 }
 
 // Reads an 8-bit RGB PNG of 640x350 into RGB bytes.
@@ -84,10 +76,9 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
     std::ofstream(path, std::ios::binary) << text;
     return ::testing::AssertionSuccess();
   }
-  std::string want;
-  if (!ReadText(path, want))
-    return ::testing::AssertionFailure() << "no golden file " << path << " (QWIZARD_UPDATE_GOLDEN=1 makes it)";
-  if (want != text) return ::testing::AssertionFailure() << name << ".txt differs at " << FirstDifference(want, text);
+  const std::optional<std::string> want = TryReadWholeFile(path);
+  if (!want) return ::testing::AssertionFailure() << "no golden file " << path << " (QWIZARD_UPDATE_GOLDEN=1 makes it)";
+  if (*want != text) return ::testing::AssertionFailure() << name << ".txt differs at " << FirstDifference(*want, text);
   return ::testing::AssertionSuccess();
 }
 

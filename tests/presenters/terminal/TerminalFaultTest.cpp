@@ -39,7 +39,7 @@ TmuxOptions MarkedOptions(int width = 80, int height = 25) {
 std::string Golden(const char* flavour, int number) {
   char name[16];
   std::snprintf(name, sizeof name, "%04d.txt", number);
-  return ReadFile(std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "golden" / "run" / flavour / name);
+  return test::ReadWholeFile(std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "golden" / "run" / flavour / name);
 }
 
 // Types keys one after the other from a thread of its own, a little apart,

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -44,13 +45,6 @@ inline std::string Capture(const std::string& command, int* status = nullptr) {
   const int rc = pclose(p);
   if (status) *status = rc;
   return out;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 struct TmuxOptions {
@@ -114,20 +108,20 @@ class TmuxRun {
     return WaitFor([&] { return Screen().find(text) != std::string::npos; });
   }
   bool Ended() const { return std::filesystem::exists(dir_.path() / "status"); }
-  int Status() const { return std::stoi(ReadFile(dir_.path() / "status")); }
-  std::string SettingsBefore() const { return ReadFile(dir_.path() / "before"); }
-  std::string SettingsAfter() const { return ReadFile(dir_.path() / "after"); }
+  int Status() const { return std::stoi(test::ReadWholeFile(dir_.path() / "status")); }
+  std::string SettingsBefore() const { return test::ReadWholeFile(dir_.path() / "before"); }
+  std::string SettingsAfter() const { return test::ReadWholeFile(dir_.path() / "after"); }
   bool CursorVisible() const { return Tmux("display -p '#{cursor_flag}'").substr(0, 1) == "1"; }
 
   // The program's process id: the child of the pane's shell.
   pid_t ProgramPid() const {
     const std::string shell = Tmux("display -p '#{pane_pid}'");
     if (shell.empty()) return 0;
-    const std::string children = ReadFile("/proc/" + std::to_string(std::stoi(shell)) + "/task/" +
-                                          std::to_string(std::stoi(shell)) + "/children");
+    const std::string children = test::ReadWholeFile("/proc/" + std::to_string(std::stoi(shell)) + "/task/" +
+                                                     std::to_string(std::stoi(shell)) + "/children");
     return children.empty() ? 0 : std::stoi(children);
   }
-  std::string DirFile(const std::string& name) const { return ReadFile(dir_.path() / name); }
+  std::string DirFile(const std::string& name) const { return test::ReadWholeFile(dir_.path() / name); }
   // Waits until the program shows something and waits for input.
   bool Started() const {
     return WaitFor([&] {

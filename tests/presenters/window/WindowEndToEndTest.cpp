@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "presenters/window/WindowTestSupport.h"
+#include "support/Files.h"
 
 namespace qw::test {
 namespace {
@@ -67,11 +68,6 @@ void Stop(pid_t pid) {
     kill(pid, SIGKILL);
     WaitExit(pid, 3000ms);
   }
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class XServer {
@@ -125,14 +121,14 @@ class WindowEndToEndTest : public ::testing::Test {
     const pid_t pid = Spawn(argv, out);
     const auto status = WaitExit(pid, 10000ms);
     if (!status) Stop(pid);
-    return ReadAll(out);
+    return ReadWholeFile(out);
   }
 
   // The window's contents, 0xRRGGBB per pixel, if it is 640x350.
   std::optional<std::vector<std::uint32_t>> Capture(const std::string& window) {
     const std::string file = (dir_.path() / "capture.rgb").string();
     Tool({"import", "-window", window, "-depth", "8", "rgb:" + file});
-    const std::string raw = ReadAll(file);
+    const std::string raw = ReadWholeFile(file);
     if (raw.size() != static_cast<std::size_t>(Screen::kWidth * Screen::kHeight * 3)) return std::nullopt;
     std::vector<std::uint32_t> rgb(raw.size() / 3);
     for (std::size_t i = 0; i < rgb.size(); ++i) {
@@ -185,7 +181,7 @@ TEST_F(WindowEndToEndTest, RunFromStartToEndWithKeystrokes) {
   const pid_t qwizard = Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0"}, out, dir_.path().string());
 
   const std::string window = FocusWindowOf(qwizard);
-  if (window.empty()) FAIL() << "no window appeared: " << ReadAll(out);
+  if (window.empty()) FAIL() << "no window appeared: " << ReadWholeFile(out);
 
   // The line input's cursor blinks: a capture in its off half matches.
   const char* const keys[] = {"3", "n", "Return", "5", "Return"};
@@ -199,8 +195,8 @@ TEST_F(WindowEndToEndTest, RunFromStartToEndWithKeystrokes) {
   const auto status = WaitExit(qwizard, 10000ms);
   if (!status) Stop(qwizard);
   ASSERT_TRUE(status.has_value()) << "still running after the last key";
-  EXPECT_EQ(*status, 0) << ReadAll(out);
-  EXPECT_EQ(ReadAll(out), "");
+  EXPECT_EQ(*status, 0) << ReadWholeFile(out);
+  EXPECT_EQ(ReadWholeFile(out), "");
 }
 
 // Ctrl+C typed in the window is the break key: the report, a key, status 130.
@@ -214,7 +210,7 @@ TEST_F(WindowEndToEndTest, CtrlCIsTheBreakKey) {
   const std::string out = (dir_.path() / "qwizard.out").string();
   const pid_t qwizard = Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0"}, out, dir_.path().string());
   const std::string window = FocusWindowOf(qwizard);
-  if (window.empty()) FAIL() << "no window appeared: " << ReadAll(out);
+  if (window.empty()) FAIL() << "no window appeared: " << ReadWholeFile(out);
   EXPECT_EQ(WaitForPicture(window, prompt), "") << "the adapter prompt";
   Tool({"xdotool", "key", "a", "ctrl+c"});
   EXPECT_EQ(WaitForPicture(window, report), "") << "the break report";
@@ -222,7 +218,7 @@ TEST_F(WindowEndToEndTest, CtrlCIsTheBreakKey) {
   const auto status = WaitExit(qwizard, 10000ms);
   if (!status) Stop(qwizard);
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 130) << ReadAll(out);
+  EXPECT_EQ(*status, 130) << ReadWholeFile(out);
 }
 
 // Without any display the window option says so in one line, status 2.
@@ -237,7 +233,7 @@ TEST(WindowNoDisplayTest, WindowOptionFailsWithOneLine) {
   if (!status) Stop(pid);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 2);
-  const std::string text = ReadAll(out);
+  const std::string text = ReadWholeFile(out);
   EXPECT_EQ(text, "qwizard: cannot open a window: no graphical display (DISPLAY and WAYLAND_DISPLAY are not set)\n");
 }
 
