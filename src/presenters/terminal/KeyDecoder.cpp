@@ -272,6 +272,11 @@ void KeyDecoder::ScanString(unsigned char b) {
     // break key), and what came before it is dropped.
     scan_ = ReplyScan{};
     Scan(b);
+  } else if (s.length == kStringLimit) {
+    // No reply of the terminal's is this long: the string was no reply
+    // (an Alt key with typing straight after it), and from here on it is keys.
+    scan_ = ReplyScan{};
+    Scan(b);
   } else {
     if (s.content.size() < kContentKept) s.content += static_cast<char>(b);
     ++s.length;

@@ -97,6 +97,7 @@ class KeyDecoder {
   };
   static constexpr unsigned kParameterCap = 65535;
   static constexpr std::size_t kContentKept = 32;
+  static constexpr std::size_t kStringLimit = 512;
   void Scan(unsigned char b);
   void ScanString(unsigned char b);
   void EndParameter();

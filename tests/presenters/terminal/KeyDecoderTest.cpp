@@ -128,6 +128,9 @@ TEST(KeyDecoderTest, RepliesAreToldFromKeys) {
       {"Alt with P, alone", "\x1bP", {"\x1b", "P"}},
       {"Esc, Esc and the underscore are keys (Alt with Esc is Esc)", "\x1b\x1b_", {"\x1b", "_"}},
       {"a report cut at its start is dropped", "\x1b[?", {}},
+      {"a string longer than any reply gives back the keys after it",
+       "\x1b_" + std::string(512, 'x') + "12",
+       {"1", "2"}},
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
