@@ -1,9 +1,11 @@
 // Fuzz target: the terminal key decoder fed arbitrary bytes in arbitrary
 // chunks, with the escape time-out fired at arbitrary points, the way the
-// terminal presenter feeds it. Every key that comes out must have the key
-// form (one byte, or two with the first 0), the break and suspend keys carry
-// no bytes, and no more keys come out than bytes went in (an Alt key, Esc
-// and a character, is two keys from two bytes).
+// terminal presenter feeds it; the seeds hold the terminal's replies too,
+// late, cut and with parameters past any number. Every key that comes out
+// must have the key form (one byte, or two with the first 0), the break and
+// suspend keys and the replies carry no bytes, and no more keys come out than
+// bytes went in (an Alt key, Esc and a character, is two keys from two
+// bytes).
 //
 // The input is read as steps: a control byte, then the chunk it announces.
 // Control bits 0-3: chunk length - 1; bit 4: fire the time-out after the

@@ -2,7 +2,9 @@
 
 #include <termkey.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "platform/CodePage437.h"
 #include "platform/PcKeys.h"
@@ -28,17 +30,24 @@ KeyModifiers HeldOf(int modifiers) {
           (modifiers & TERMKEY_KEYMOD_ALT) != 0};
 }
 
-std::optional<DecodedKey> PlainOf(std::optional<Key> key) {
-  if (!key) return std::nullopt;
-  return DecodedKey{DecodedKey::Kind::kKey, std::move(*key)};
+DecodedKey Made(DecodedKey::Kind kind, Key key = {}) {
+  DecodedKey made;
+  made.kind = kind;
+  made.key = std::move(key);
+  return made;
 }
 
-std::optional<DecodedKey> Plain(Key key) { return DecodedKey{DecodedKey::Kind::kKey, std::move(key)}; }
+std::optional<DecodedKey> PlainOf(std::optional<Key> key) {
+  if (!key) return std::nullopt;
+  return Made(DecodedKey::Kind::kKey, std::move(*key));
+}
+
+std::optional<DecodedKey> Plain(Key key) { return Made(DecodedKey::Kind::kKey, std::move(key)); }
 
 std::optional<DecodedKey> FromUnicode(long codepoint, int modifiers) {
   if (modifiers & TERMKEY_KEYMOD_CTRL) {
-    if (codepoint == 'c' || codepoint == 'C') return DecodedKey{DecodedKey::Kind::kBreak, {}};
-    if (codepoint == 'z' || codepoint == 'Z') return DecodedKey{DecodedKey::Kind::kSuspend, {}};
+    if (codepoint == 'c' || codepoint == 'C') return Made(DecodedKey::Kind::kBreak);
+    if (codepoint == 'z' || codepoint == 'Z') return Made(DecodedKey::Kind::kSuspend);
     if (codepoint >= '@' && codepoint <= '_') return Plain(CharKey(static_cast<char>(codepoint & 0x1f)));
     if (codepoint >= 'a' && codepoint <= 'z') return Plain(CharKey(static_cast<char>(codepoint & 0x1f)));
     return std::nullopt;
@@ -103,15 +112,31 @@ void Emit(std::deque<DecodedKey>& out, const TermKeyKey& k) {
   if (!key) return;
   if (k.type == TERMKEY_TYPE_UNICODE && (k.modifiers & TERMKEY_KEYMOD_ALT) && !(k.modifiers & TERMKEY_KEYMOD_CTRL) &&
       key->kind == DecodedKey::Kind::kKey) {
-    out.push_back(DecodedKey{DecodedKey::Kind::kKey, CharKey(kEscapeCode)});
+    out.push_back(Made(DecodedKey::Kind::kKey, CharKey(kEscapeCode)));
   }
   out.push_back(std::move(*key));
 }
 
+bool IsStringOpener(unsigned char b) {
+  return b == '_' || b == 'P' || b == ']' || b == '^' || b == 'X';  // APC, DCS, OSC, PM, SOS
+}
+
+// What a finished control string is: only the kitty graphics answer is
+// looked at ("Gi=31;OK"); every other string is a reply to drop.
+TerminalReply StringReply(unsigned char opener, const std::string& content) {
+  if (opener != '_' || content.empty() || content[0] != 'G') return {};
+  const std::size_t semicolon = content.find(';');
+  const bool ok = semicolon != std::string::npos && content.compare(semicolon + 1, std::string::npos, "OK") == 0;
+  return {TerminalReply::Kind::kKittyGraphics, ok};
+}
+
 }  // namespace
 
+// The library's CSI driver knows every key sequence a VT/xterm-compatible
+// terminal sends; with an empty terminal name its terminfo driver finds
+// nothing at once, instead of searching five folders for a description.
 KeyDecoder::KeyDecoder()
-    : tk_(termkey_new_abstract("xterm", TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART)) {
+    : tk_(termkey_new_abstract("", TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART)) {
   if (tk_) {
     termkey_set_canonflags(tk_, termkey_get_canonflags(tk_) | TERMKEY_CANON_DELBS);
     termkey_set_waittime(tk_, kEscapeWaitMs);
@@ -181,6 +206,142 @@ void KeyDecoder::Feed(unsigned char b) {
   // Any other byte of 128 or more starts no character: dropped.
 }
 
+void KeyDecoder::Reply(TerminalReply reply) {
+  // The keys already complete come first, as they were typed before it.
+  if (tk_) {
+    TermKeyKey k;
+    while (termkey_getkey(tk_, &k) == TERMKEY_RES_KEY) Emit(pending_, k);
+  }
+  DecodedKey key;
+  key.kind = DecodedKey::Kind::kReply;
+  key.reply = reply;
+  pending_.push_back(std::move(key));
+  scan_ = ReplyScan{};
+}
+
+bool KeyDecoder::Holding() const {
+  switch (scan_.state) {
+    case ReplyState::kEscape:
+    case ReplyState::kCsiStart: return true;
+    case ReplyState::kString:
+    case ReplyState::kStringEscape: return scan_.length == 0;
+    case ReplyState::kGround:
+    case ReplyState::kReplyCsi: return false;
+  }
+  return false;
+}
+
+void KeyDecoder::Release() {
+  if (!Holding()) return;
+  const ReplyScan held = scan_;
+  scan_ = ReplyScan{};
+  Feed(0x1b);
+  if (held.state == ReplyState::kCsiStart) {
+    Feed('[');
+  } else if (held.state != ReplyState::kEscape) {  // a string's opener alone: Alt with it
+    Feed(held.opener);
+    if (held.state == ReplyState::kStringEscape) Scan(0x1b);
+  }
+}
+
+void KeyDecoder::EndParameter() {
+  if (scan_.digits && scan_.parameter == 4) scan_.attribute4 = true;
+  scan_.parameter = 0;
+  scan_.digits = false;
+}
+
+void KeyDecoder::ScanString(unsigned char b) {
+  ReplyScan& s = scan_;
+  if (s.state == ReplyState::kStringEscape) {
+    if (b == '\\') {
+      Reply(StringReply(s.opener, s.content));
+      return;
+    }
+    // ESC ends the string unfinished (as in a terminal) and starts anew.
+    scan_ = ReplyScan{};
+    scan_.state = ReplyState::kEscape;
+    Scan(b);
+    return;
+  }
+  if (b == 0x1b) {
+    s.state = ReplyState::kStringEscape;
+  } else if (b == 0x07 && s.opener == ']') {  // BEL ends an OSC string
+    Reply(StringReply(s.opener, s.content));
+  } else if (b < 0x20 || b == 0x7f) {
+    // No reply holds a control character: this one was typed (Enter, the
+    // break key), and what came before it is dropped.
+    scan_ = ReplyScan{};
+    Scan(b);
+  } else if (s.length == kStringLimit) {
+    // No reply of the terminal's is this long: the string was no reply
+    // (an Alt key with typing straight after it), and from here on it is keys.
+    scan_ = ReplyScan{};
+    Scan(b);
+  } else {
+    if (s.content.size() < kContentKept) s.content += static_cast<char>(b);
+    ++s.length;
+  }
+}
+
+void KeyDecoder::Scan(unsigned char b) {
+  ReplyScan& s = scan_;
+  switch (s.state) {
+    case ReplyState::kGround:
+      if (b == 0x1b)
+        s.state = ReplyState::kEscape;
+      else
+        Feed(b);
+      return;
+    case ReplyState::kEscape:
+      if (b == '[') {
+        s.state = ReplyState::kCsiStart;
+      } else if (IsStringOpener(b)) {
+        s.state = ReplyState::kString;
+        s.opener = b;
+      } else {
+        Feed(0x1b);  // a key's sequence, or Alt with a key: the guard's to see
+        s.state = ReplyState::kGround;
+        Scan(b);
+      }
+      return;
+    case ReplyState::kCsiStart:
+      if (b >= 0x3c && b <= 0x3f) {  // a private marker: no key has one
+        s.state = ReplyState::kReplyCsi;
+        s.opener = b;
+      } else {
+        Feed(0x1b);
+        Feed('[');
+        s.state = ReplyState::kGround;
+        Scan(b);
+      }
+      return;
+    case ReplyState::kReplyCsi:
+      if (b >= '0' && b <= '9') {
+        s.digits = true;
+        // Checked: a parameter too large for any attribute stops growing.
+        s.parameter = std::min(kParameterCap, s.parameter * 10 + static_cast<unsigned>(b - '0'));
+      } else if (b == ';' || b == ':') {
+        EndParameter();
+      } else if (b >= 0x3c && b <= 0x3f) {
+        // further private bytes: still a report
+      } else if (b >= 0x20 && b <= 0x2f) {
+        s.intermediate = true;
+      } else if (b >= 0x40 && b <= 0x7e) {
+        EndParameter();
+        const bool attributes = s.opener == '?' && b == 'c' && !s.intermediate;
+        Reply(attributes ? TerminalReply{TerminalReply::Kind::kDeviceAttributes, s.attribute4} : TerminalReply{});
+      } else {
+        // Not a report after all (a control, a byte of 128 or more): what
+        // came is dropped, this byte starts anew.
+        scan_ = ReplyScan{};
+        Scan(b);
+      }
+      return;
+    case ReplyState::kString:
+    case ReplyState::kStringEscape: ScanString(b); return;
+  }
+}
+
 bool KeyDecoder::Flush() {
   if (unit_.empty()) return true;
   if (termkey_get_buffer_remaining(tk_) < unit_.size()) return false;
@@ -194,7 +355,7 @@ std::size_t KeyDecoder::Push(std::string_view bytes) {
   std::size_t taken = 0;
   for (const char c : bytes) {
     ++taken;
-    Feed(static_cast<unsigned char>(c));
+    Scan(static_cast<unsigned char>(c));
     if (!Flush()) break;  // the library's buffer is full: this one waits in unit_
   }
   return taken;
@@ -218,6 +379,9 @@ std::optional<DecodedKey> KeyDecoder::Next() {
 std::optional<DecodedKey> KeyDecoder::Force() {
   waiting_ = false;
   if (tk_) {
+    // What the first stage holds goes on (or is dropped) before the rest.
+    Release();
+    Flush();
     // What was waiting is taken as it stands, all of it: the library's
     // buffer is then empty, and the guard starts anew with it.
     TermKeyKey k;

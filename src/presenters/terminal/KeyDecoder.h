@@ -1,7 +1,10 @@
 // Turns the bytes a terminal sends for the keyboard into the program's key
-// form (Keys.h), with the break key and the suspend key told apart. A pure
-// byte parser over libtermkey: the terminal presenter feeds it what it reads,
-// and the tests feed it byte strings.
+// form (Keys.h), with the break key and the suspend key told apart, and picks
+// out the terminal's replies to the presenter's queries (device attributes,
+// the kitty graphics answer, any other report or control string), which are
+// never keys, whenever they arrive. A pure byte parser over libtermkey: the
+// terminal presenter feeds it what it reads, and the tests feed it byte
+// strings.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +19,24 @@ struct TermKey;
 
 namespace qw {
 
+// A reply of the terminal's, not typed by anyone.
+struct TerminalReply {
+  enum class Kind {
+    kDeviceAttributes,  // CSI ? n ; n ... c
+    kKittyGraphics,     // ESC _ G ... ST, the answer to the kitty graphics query
+    kOther,             // any other report or control string: dropped
+  };
+  Kind kind = Kind::kOther;
+  // Device attributes: sixel graphics (attribute 4) among them; kitty: the
+  // query was answered OK.
+  bool pixels = false;
+};
+
 struct DecodedKey {
-  enum class Kind { kKey, kBreak, kSuspend };
+  enum class Kind { kKey, kBreak, kSuspend, kReply };
   Kind kind = Kind::kKey;
-  Key key;
+  Key key;              // kKey only
+  TerminalReply reply;  // kReply only
 };
 
 class KeyDecoder {
@@ -37,19 +54,59 @@ class KeyDecoder {
   // caller takes the keys out with Next before it pushes the rest.
   std::size_t Push(std::string_view bytes);
 
-  // The next key of what was pushed, or nothing when the bytes so far end
-  // in the middle of a sequence (see Waiting) or are used up. Bytes that make
-  // no key the program knows are dropped.
+  // The next key or reply of what was pushed, in order, or nothing when the
+  // bytes so far end in the middle of a sequence (see Waiting) or are used
+  // up. Bytes that make no key the program knows are dropped.
   std::optional<DecodedKey> Next();
 
   // Whether what was pushed ends in what may be the start of a sequence: the
   // caller waits kEscapeWaitMs for more bytes, then calls Force.
-  bool Waiting() const { return waiting_; }
+  bool Waiting() const { return waiting_ || Holding(); }
 
-  // The bytes waiting are taken as they stand (a lone Esc is the Esc key).
+  // The bytes waiting are taken as they stand (a lone Esc is the Esc key;
+  // a control-string opener with nothing after it is Alt with its
+  // character, as typed). A reply already under way is not waiting: it stays
+  // open for the rest, however late, and ends at its terminator or at the
+  // first byte no reply holds (a control character such as Enter, which is
+  // then a key as typed).
   std::optional<DecodedKey> Force();
 
  private:
+  // The first stage: replies are taken out here, before the library sees
+  // them, because it would make keys of their bytes (ESC _ is Alt+_). It
+  // holds the start of an escape sequence until it knows which it is; what
+  // is not a reply goes on to the guard as it came.
+  enum class ReplyState {
+    kGround,
+    kEscape,        // ESC held
+    kCsiStart,      // ESC [ held
+    kReplyCsi,      // CSI with a private marker (< = > ?): a report
+    kString,        // APC, DCS, OSC, PM or SOS: up to the string terminator
+    kStringEscape,  // ESC inside a string: the terminator, or the end of it
+  };
+  struct ReplyScan {
+    ReplyState state = ReplyState::kGround;
+    unsigned char opener = 0;  // the string's or the report's first byte after ESC (or [)
+    // A report's parameters, checked: a value above kParameterCap stays there.
+    unsigned parameter = 0;
+    bool digits = false;      // the current parameter has any
+    bool attribute4 = false;  // one of the parameters was 4
+    bool intermediate = false;
+    std::string content;     // the start of a string, enough to know it
+    std::size_t length = 0;  // the string's length so far
+  };
+  static constexpr unsigned kParameterCap = 65535;
+  static constexpr std::size_t kContentKept = 32;
+  static constexpr std::size_t kStringLimit = 512;
+  void Scan(unsigned char b);
+  void ScanString(unsigned char b);
+  void EndParameter();
+  // Whether the first stage holds bytes that may yet be a key: what a
+  // time-out hands on (Release) to the guard as keys' bytes.
+  bool Holding() const;
+  void Release();
+  void Reply(TerminalReply reply);
+
   // The guard between the terminal's bytes and libtermkey, which reads out
   // of bounds on a control sequence with an intermediate byte and a
   // cursor-key final ("ESC [ ! B"): such a sequence is made one that gives no
@@ -74,6 +131,7 @@ class KeyDecoder {
   bool Flush();
 
   TermKey* tk_;
+  ReplyScan scan_;
   Guard guard_;
   std::string unit_;  // a whole character for the library, waiting for room
   bool waiting_ = false;

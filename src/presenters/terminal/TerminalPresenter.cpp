@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +23,34 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the terminal may take to answer the start-up queries before the
-// page is shown as characters.
+// --- what the presenter itself sends (the frames are the renderer's) -------
+// Whether the terminal shows pixels: the kitty graphics query (a 1x1 picture
+// that is only checked, never kept), then the device attributes, which
+// every terminal answers, so that their answer ends the wait for the first.
+constexpr char kKittyQuery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr char kDeviceAttributesQuery[] = "\x1b[c";
+// Line input refuses a character; a key is dropped from a full queue.
+constexpr char kBell[] = "\a";
+// To the start of the next line: the shell's prompt then starts on a line
+// of its own.
+constexpr char kNextLine[] = "\r\n";
+// Before a stop: below the grid, so the shell's lines come after it.
+constexpr char kBelowTheGrid[] = "\x1b[25;1H\r\n";
+
+// How long the terminal may take to answer the queries before the page is
+// shown as characters.
 constexpr std::chrono::milliseconds kQueryWait{300};
+// Once the run is to end (a signal, a hang-up), how long output may still
+// wait for a terminal that does not take it; what is left then is dropped,
+// so that the run ends within a second whatever the terminal does.
+constexpr std::chrono::milliseconds kEndWriteBudget{400};
+// Keys typed ahead and not yet taken; past this they are dropped with a
+// beep, as a PC's keyboard buffer does (it held 15; pastes of answers need
+// more).
+constexpr std::size_t kMaxWaitingKeys = 4096;
+// A flood of dropped keys beeps once in this while, not once a key.
+constexpr std::chrono::milliseconds kDropBeepGap{250};
+constexpr char kNoPixelsNote[] = "qwizard: the terminal showed no pixels; --graphics=blocks shows the page\n";
 
 // --- what the signal handlers may touch -----------------------------------
 // Handlers only record (a byte into the pipe) or, for a crash, give the
@@ -37,8 +63,17 @@ struct termios g_saved;
 char g_restore_bytes[128];
 std::size_t g_restore_size = 0;
 
-constexpr int kRecordedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP};
+// The break key from outside, a resize, a resume, a stop.
+constexpr int kControlSignals[] = {SIGINT, SIGWINCH, SIGCONT, SIGTSTP};
+// Every signal whose own action ends the process and that a handler can
+// catch: each ends the run in order with 128 + its number.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                               SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGTRAP, SIGSYS};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+bool IsEndSignal(int signo) {
+  return std::find(std::begin(kEndSignals), std::end(kEndSignals), signo) != std::end(kEndSignals);
+}
 
 void OnSignal(int signo) {
   const int saved_errno = errno;
@@ -51,27 +86,13 @@ void OnSignal(int signo) {
 
 void OnCrash(int signo) {
   if (g_tty_fd >= 0) {
+    // The descriptor does not block: a terminal that reads nothing cannot
+    // hold the crash up.
     [[maybe_unused]] const ssize_t n = write(g_tty_fd, g_restore_bytes, g_restore_size);
     if (g_have_saved) tcsetattr(g_tty_fd, TCSANOW, &g_saved);
   }
   signal(signo, SIG_DFL);
   raise(signo);
-}
-
-void WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n > 0) {
-      data.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, -1);
-    } else {
-      return;  // the terminal is gone (hung up): nothing more can be shown
-    }
-  }
 }
 
 bool SameTerminal(int a, int b) {
@@ -81,46 +102,49 @@ bool SameTerminal(int a, int b) {
   return sa.st_rdev == sb.st_rdev;
 }
 
-// The answer to the device-attributes query (CSI ? n ; n ... c) at the start
-// of `text`: its length, or 0 when `text` does not start with a whole one.
-std::size_t DeviceAttributesAnswer(std::string_view text, bool& sixel) {
-  if (text.size() < 4 || text.compare(0, 3, "\x1b[?") != 0) return 0;
-  std::size_t i = 3;
-  int attribute = 0;
-  bool found_sixel = false;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      attribute = attribute * 10 + (c - '0');
-    } else if (c == ';' || c == 'c') {
-      if (attribute == 4) found_sixel = true;
-      attribute = 0;
-      if (c == 'c') {
-        sixel = found_sixel;
-        return i + 1;
-      }
-    } else {
-      return 0;
-    }
-    ++i;
+// The terminal of `fd` opened once more, not blocking: a descriptor of the
+// program's own, so that the shell's (shared with standard input and output)
+// keeps its flags. -1 when it cannot be had.
+int OpenNonBlocking(int fd) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  const int tty = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty < 0) return -1;
+  if (!SameTerminal(tty, fd)) {
+    close(tty);
+    return -1;
   }
-  return 0;
+  return tty;
+}
+
+bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// Terminals known to show no pixels and to act on a query they do not take:
+// tmux sets the pane title from the kitty query, screen likewise, and the
+// Linux console prints it.
+bool KnownWithoutPixels(const TerminalHost& host) {
+  return host.multiplexer || StartsWith(host.term, "screen") || StartsWith(host.term, "tmux") || host.term == "linux";
+}
+
+int MillisecondsUntil(Clock::time_point until) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
 }
 
 class TerminalPresenter final : public Presenter {
  public:
-  TerminalPresenter(int in_fd, int out_fd, const PresenterSettings& settings)
-      : in_fd_(in_fd), out_fd_(out_fd), settings_(settings) {}
+  TerminalPresenter(int in_fd, int out_fd, const PresenterSettings& settings, const TerminalHost& host)
+      : in_fd_(in_fd), out_fd_(out_fd), settings_(settings), host_(host) {}
 
   ~TerminalPresenter() override {
     if (!finished_ && raw_) {
       SwallowAnswers();
-      std::string out = TerminalRenderer::EmergencyRestore(kitty_);
-      WriteAll(out_fd_, out);
+      Send(TerminalRenderer::EmergencyRestore(settings_.graphics != GraphicsChoice::kBlocks));
     }
     GiveBack();
     if (pipe_[0] >= 0) close(pipe_[0]);
     if (pipe_[1] >= 0) close(pipe_[1]);
+    if (tty_ >= 0) close(tty_);
   }
 
   bool Start(std::string& error) {
@@ -136,12 +160,10 @@ class TerminalPresenter final : public Presenter {
       error = std::string("cannot make a pipe: ") + std::strerror(errno);
       return false;
     }
-    const char* colorterm = std::getenv("COLORTERM");
-    const bool truecolor =
-        colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
-    renderer_ = TerminalRenderer(truecolor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16, PageOutput::kBlocks);
+    tty_ = OpenNonBlocking(out_fd_);
+    renderer_ = TerminalRenderer(host_.truecolor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16, PageOutput::kBlocks);
 
-    g_tty_fd = out_fd_;
+    g_tty_fd = tty_ >= 0 ? tty_ : out_fd_;
     g_saved = saved_;
     g_have_saved = true;
     const std::string restore = TerminalRenderer::EmergencyRestore(settings_.graphics != GraphicsChoice::kBlocks);
@@ -154,8 +176,14 @@ class TerminalPresenter final : public Presenter {
     record.sa_handler = OnSignal;
     sigemptyset(&record.sa_mask);
     record.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(kRecordedSignals); ++i)
-      sigaction(kRecordedSignals[i], &record, &old_recorded_[i]);
+    for (std::size_t i = 0; i < std::size(kControlSignals); ++i)
+      sigaction(kControlSignals[i], &record, &old_control_[i]);
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+      sigaction(kEndSignals[i], nullptr, &old_end_[i]);
+      // One the program was started with ignored (nohup, a background
+      // job) stays ignored.
+      if (old_end_[i].sa_handler != SIG_IGN) sigaction(kEndSignals[i], &record, nullptr);
+    }
     struct sigaction crash {};
     crash.sa_handler = OnCrash;
     sigemptyset(&crash.sa_mask);
@@ -164,20 +192,12 @@ class TerminalPresenter final : public Presenter {
 
     TakeRawMode();
     ReadSize();
-    if (settings_.graphics != GraphicsChoice::kBlocks) {
-      // Whether the terminal shows pixels: the kitty graphics query, then
-      // the device attributes, which every terminal answers, so their answer
-      // ends the wait for the first.
-      WriteAll(out_fd_, "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c");
-      query_until_ = Clock::now() + kQueryWait;
-      querying_ = true;
-    }
     return true;
   }
 
   std::optional<Key> TakeKey(Screen&) override {
-    if (keys_.empty()) Wait(std::chrono::nanoseconds(0));
-    if (keys_.empty()) return std::nullopt;
+    if (!KeyReady()) Wait(std::chrono::nanoseconds(0));
+    if (!KeyReady()) return std::nullopt;
     Key key = std::move(keys_.front());
     keys_.pop_front();
     if (break_before_ > 0) --break_before_;
@@ -185,22 +205,22 @@ class TerminalPresenter final : public Presenter {
   }
 
   void WaitForKey(Screen& screen) override {
-    Show(screen);
-    while (keys_.empty() && !Pending()) {
+    for (;;) {
+      Settle(screen);
+      if (Pending() || KeyReady()) return;
       Wait(std::nullopt);
-      AfterWait(screen);
     }
   }
 
   void Sleep(Screen& screen, std::chrono::microseconds duration) override {
-    Show(screen);
+    Settle(screen);
     const auto deadline = Clock::now() + duration;
     for (;;) {
       if (quit_.kind != Interrupt::Kind::kNone) return;
       const auto now = Clock::now();
       if (now >= deadline) return;
       Wait(deadline - now);
-      AfterWait(screen);
+      Settle(screen);
     }
   }
 
@@ -220,21 +240,36 @@ class TerminalPresenter final : public Presenter {
     break_before_ = 0;
   }
 
-  void Beep() override { WriteAll(out_fd_, "\a"); }
+  void Beep() override { Send(kBell); }
 
   void Finish(Screen& screen) override {
     if (finished_) return;
     finished_ = true;
     SwallowAnswers();
-    std::string out;
-    renderer_.Render(screen, out);
-    renderer_.AppendRestore(screen, out);
-    WriteAll(out_fd_, out);
+    std::string frame;
+    renderer_.Render(screen, frame);
+    std::string restore;
+    renderer_.AppendRestore(screen, restore);
+    if (EndsPastColumnOne(screen)) restore += kNextLine;
+    // When the frame cannot go in full, the restore still goes on its own:
+    // its first Esc ends whatever sequence the frame was cut in.
+    Send(frame);
+    Send(restore);
     GiveBack();
+    if (pixels_unconfirmed_) WriteNote(kNoPixelsNote);
   }
 
  private:
   bool Pending() const { return break_ || quit_.kind != Interrupt::Kind::kNone; }
+
+  // A key can be taken: there is one, and the learner sees the screen it
+  // answers (not the notice asking for a larger terminal).
+  bool KeyReady() const { return !keys_.empty() && !renderer_.too_small(); }
+
+  bool Recorded() const { return suspend_ || continued_ || resized_; }
+
+  int InputFd() const { return tty_ >= 0 ? tty_ : in_fd_; }
+  int OutputFd() const { return tty_ >= 0 ? tty_ : out_fd_; }
 
   void TakeRawMode() {
     struct termios raw = saved_;
@@ -255,8 +290,9 @@ class TerminalPresenter final : public Presenter {
       raw_ = false;
     }
     if (owns_signals_) {
-      for (std::size_t i = 0; i < std::size(kRecordedSignals); ++i)
-        sigaction(kRecordedSignals[i], &old_recorded_[i], nullptr);
+      for (std::size_t i = 0; i < std::size(kControlSignals); ++i)
+        sigaction(kControlSignals[i], &old_control_[i], nullptr);
+      for (std::size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &old_end_[i], nullptr);
       for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &old_crash_[i], nullptr);
       g_signal_pipe = -1;
       g_tty_fd = -1;
@@ -272,90 +308,194 @@ class TerminalPresenter final : public Presenter {
     }
   }
 
+  // --- output -----------------------------------------------------------
+
+  // Writes `data` to the terminal. While the terminal is slow to take it the
+  // wait still hears the signals; once the run is to end, it lasts only up
+  // to the end's deadline, and what is left then is dropped. Says whether
+  // all of it went.
+  bool Send(std::string_view data) {
+    const int fd = OutputFd();
+    // A descriptor that blocks takes small pieces, each once poll says there
+    // is room, so that one write cannot hold the end up for long.
+    const std::size_t piece = tty_ >= 0 ? data.size() : 256;
+    while (!data.empty()) {
+      if (output_broken_) return false;
+      if (tty_ < 0 && !WaitToWrite(fd)) return false;
+      const ssize_t n = write(fd, data.data(), std::min(data.size(), piece));
+      if (n > 0) {
+        data.remove_prefix(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!WaitToWrite(fd)) return false;
+      } else {
+        output_broken_ = true;  // the terminal is gone (hung up): nothing more can be shown
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Waits until `fd` takes output, hearing the signals meanwhile; false when
+  // the end's deadline passed first or the terminal is gone.
+  bool WaitToWrite(int fd) {
+    for (;;) {
+      int timeout_ms = -1;
+      if (end_deadline_) {
+        if (Clock::now() >= *end_deadline_) return false;
+        timeout_ms = MillisecondsUntil(*end_deadline_);
+      }
+      pollfd fds[2] = {{fd, POLLOUT, 0}, {pipe_[0], POLLIN, 0}};
+      const int n = poll(fds, 2, timeout_ms);
+      if (n < 0 && errno != EINTR) return false;
+      if (n <= 0) continue;
+      if (fds[1].revents & POLLIN) ReadSignals();
+      if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        output_broken_ = true;
+        return false;
+      }
+      if (fds[0].revents & POLLOUT) return true;
+    }
+  }
+
+  // A line for the user after the terminal is given back, never holding up
+  // the end.
+  void WriteNote(std::string_view note) const {
+    pollfd p{host_.error_fd, POLLOUT, 0};
+    if (poll(&p, 1, 200) <= 0 || !(p.revents & POLLOUT)) return;
+    [[maybe_unused]] const ssize_t n = write(host_.error_fd, note.data(), note.size());
+  }
+
+  // Whether the terminal's cursor stands past column 1 once the last frame
+  // and the restore are sent: the model's cursor, where the screen stays.
+  bool EndsPastColumnOne(const Screen& screen) const {
+    if (renderer_.too_small()) return false;  // the restore ends the notice's line itself
+    const bool picture = screen.mode() == DisplayMode::kGraphics && page_output_ != PageOutput::kBlocks;
+    return !picture && screen.cursor_col() > 1;  // a picture is cleared, the cursor homed
+  }
+
+  // Acts on what was recorded since the last wait, whenever it came (a
+  // stop, a resume, a resize), then shows the screen's changes.
+  void Settle(Screen& screen) {
+    do {
+      if (suspend_ && quit_.kind == Interrupt::Kind::kNone) {
+        suspend_ = false;
+        Suspend(screen);
+      }
+      suspend_ = false;
+      if (continued_) {
+        continued_ = false;
+        TakeRawMode();
+        resized_ = true;
+      }
+      if (resized_) {
+        resized_ = false;
+        ReadSize();
+        renderer_.Invalidate();
+      }
+      Show(screen);
+    } while (Recorded());  // a signal came while the screen was being shown
+  }
+
   // Sends the screen's changes.
   void Show(Screen& screen) {
     if (screen.mode() == DisplayMode::kGraphics) ChoosePageOutput();
     frame_.clear();
     renderer_.Render(screen, frame_);
-    if (!frame_.empty()) WriteAll(out_fd_, frame_);
+    if (!frame_.empty()) Send(frame_);
   }
 
+  // The first time the graphics page is shown: asks the terminal whether it
+  // shows pixels (unless told not to, or known not to) and picks the page's
+  // form from its answer.
   void ChoosePageOutput() {
     if (page_chosen_) return;
-    while (querying_ && Clock::now() < query_until_) Wait(query_until_ - Clock::now());
-    EndQuery();
     page_chosen_ = true;
     PageOutput page = PageOutput::kBlocks;
-    if (settings_.graphics == GraphicsChoice::kPixels)
-      page = kitty_ ? PageOutput::kKitty : PageOutput::kSixel;
-    else if (settings_.graphics == GraphicsChoice::kAuto)
-      page = kitty_ ? PageOutput::kKitty : (sixel_ ? PageOutput::kSixel : PageOutput::kBlocks);
+    if (settings_.graphics != GraphicsChoice::kBlocks) {
+      if (!KnownWithoutPixels(host_)) Query();
+      if (settings_.graphics == GraphicsChoice::kPixels) {
+        page = kitty_ ? PageOutput::kKitty : PageOutput::kSixel;
+        pixels_unconfirmed_ = !kitty_ && !sixel_;
+      } else {
+        page = kitty_ ? PageOutput::kKitty : (sixel_ ? PageOutput::kSixel : PageOutput::kBlocks);
+      }
+    }
+    page_output_ = page;
     renderer_.SetPageOutput(page);
   }
 
-  // The terminal's answers to the start-up queries must not come after the
-  // end, where the shell would take them for typed text.
+  // Sends the queries and waits for the answer to the last, or for the
+  // query time to pass. Keys typed meanwhile stay queued; answers that come
+  // later are dropped as they arrive.
+  void Query() {
+    std::string queries = kKittyQuery;
+    queries += kDeviceAttributesQuery;
+    Send(queries);
+    querying_ = true;
+    query_until_ = Clock::now() + kQueryWait;
+    while (querying_ && quit_.kind == Interrupt::Kind::kNone && Clock::now() < query_until_)
+      Wait(query_until_ - Clock::now());
+  }
+
+  // The terminal's answers must not come after the end, where the shell
+  // would take them for typed text.
   void SwallowAnswers() {
     while (querying_ && Clock::now() < query_until_) Wait(query_until_ - Clock::now());
   }
 
-  // Gives up waiting for the answers: what came meanwhile is keys.
-  void EndQuery() {
-    if (!querying_) return;
-    querying_ = false;
-    Decode(held_input_);
-    held_input_.clear();
+  void TakeReply(const TerminalReply& reply) {
+    if (!querying_) return;  // late, or no answer to a query of this run's: dropped
+    if (reply.kind == TerminalReply::Kind::kKittyGraphics) {
+      kitty_ = kitty_ || reply.pixels;
+    } else if (reply.kind == TerminalReply::Kind::kDeviceAttributes) {
+      sixel_ = reply.pixels;
+      querying_ = false;  // the terminal answers in order: the kitty answer came before, if at all
+    }
   }
 
-  // Takes the answers to the start-up queries out of what was read.
-  void Filter(std::string_view bytes) {
-    held_input_.append(bytes);
-    for (;;) {
-      const std::size_t apc = held_input_.find("\x1b_G");
-      if (apc == std::string::npos) break;
-      const std::size_t end = held_input_.find("\x1b\\", apc);
-      if (end == std::string::npos) break;
-      if (held_input_.compare(apc, end - apc, "\x1b_Gi=31;OK") == 0) kitty_ = true;
-      held_input_.erase(apc, end + 2 - apc);
-    }
-    for (std::size_t at = held_input_.find("\x1b[?"); at != std::string::npos;
-         at = held_input_.find("\x1b[?", at + 1)) {
-      bool sixel = false;
-      const std::size_t size = DeviceAttributesAnswer(std::string_view(held_input_).substr(at), sixel);
-      if (size == 0) continue;
-      sixel_ = sixel;
-      held_input_.erase(at, size);
-      EndQuery();
-      return;
-    }
-  }
+  // --- input ------------------------------------------------------------
 
   void Decode(std::string_view bytes) {
     while (!bytes.empty()) {
       const std::size_t taken = decoder_.Push(bytes);
       bytes.remove_prefix(taken);
-      const std::size_t before = keys_.size();
-      Drain();
-      if (taken == 0 && keys_.size() == before) break;  // neither room nor keys: drop the rest
+      if (Drain() == 0 && taken == 0) break;  // neither room nor keys: drop the rest
     }
     Drain();
   }
 
-  void Drain() {
-    while (auto key = decoder_.Next()) Deliver(*key);
+  // Takes out what the decoder made; says how many.
+  std::size_t Drain() {
+    std::size_t made = 0;
+    while (auto key = decoder_.Next()) {
+      Deliver(*key);
+      ++made;
+    }
     escape_until_ = decoder_.Waiting()
                         ? std::optional(Clock::now() + std::chrono::milliseconds(KeyDecoder::kEscapeWaitMs))
                         : std::nullopt;
+    return made;
   }
 
   void Deliver(const DecodedKey& key) {
     switch (key.kind) {
-      case DecodedKey::Kind::kKey: keys_.push_back(key.key); break;
+      case DecodedKey::Kind::kKey:
+        // The learner cannot see what a key typed over the notice answers.
+        if (renderer_.too_small()) return;
+        if (keys_.size() >= kMaxWaitingKeys) {
+          dropped_ = true;
+          return;
+        }
+        keys_.push_back(key.key);
+        return;
       case DecodedKey::Kind::kBreak:
         break_ = true;
         break_before_ = keys_.size();
-        break;
-      case DecodedKey::Kind::kSuspend: suspend_ = true; break;
+        return;
+      case DecodedKey::Kind::kSuspend: suspend_ = true; return;
+      case DecodedKey::Kind::kReply: TakeReply(key.reply); return;
     }
   }
 
@@ -375,7 +515,9 @@ class TerminalPresenter final : public Presenter {
       ts.tv_nsec = static_cast<long>(left.count() % 1000000000);
       tsp = &ts;
     }
-    pollfd fds[2] = {{pipe_[0], POLLIN, 0}, {input_open_ ? in_fd_ : -1, POLLIN, 0}};
+    // The signal pipe holds a byte for every signal since the last read,
+    // those that came before this wait too: none is missed.
+    pollfd fds[2] = {{pipe_[0], POLLIN, 0}, {input_open_ ? InputFd() : -1, POLLIN, 0}};
     const int n = ppoll(fds, 2, tsp, nullptr);
     if (n < 0) return;  // a signal: its byte is in the pipe for the next wait
     if (fds[0].revents & POLLIN) ReadSignals();
@@ -386,21 +528,26 @@ class TerminalPresenter final : public Presenter {
       if (auto key = decoder_.Force()) Deliver(*key);
       Drain();
     }
-    if (querying_ && now >= query_until_) EndQuery();
+    if (querying_ && now >= query_until_) querying_ = false;
   }
 
   void ReadInput() {
     char buffer[4096];
-    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+    const ssize_t n = read(InputFd(), buffer, sizeof buffer);
     if (n > 0) {
-      if (querying_)
-        Filter(std::string_view(buffer, static_cast<std::size_t>(n)));
-      else
-        Decode(std::string_view(buffer, static_cast<std::size_t>(n)));
+      Decode(std::string_view(buffer, static_cast<std::size_t>(n)));
+      if (dropped_) {
+        dropped_ = false;
+        const auto now = Clock::now();
+        if (!last_drop_beep_ || now - *last_drop_beep_ >= kDropBeepGap) {
+          last_drop_beep_ = now;
+          Beep();
+        }
+      }
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal hung up: the run ends as on SIGHUP.
       input_open_ = false;
-      if (quit_.kind == Interrupt::Kind::kNone) quit_ = {Interrupt::Kind::kQuit, SignalStatus(SIGHUP), {}};
+      EndWith(SIGHUP);
     }
   }
 
@@ -413,9 +560,13 @@ class TerminalPresenter final : public Presenter {
         if (signo == SIGINT) {
           break_ = true;
           break_before_ = keys_.size();
-        } else if (signo == SIGTERM || signo == SIGHUP) {
-          if (quit_.kind == Interrupt::Kind::kNone) quit_ = {Interrupt::Kind::kQuit, SignalStatus(signo), {}};
+        } else if (IsEndSignal(signo)) {
+          EndWith(signo);
         } else if (signo == SIGWINCH) {
+          // The size is taken at once, so that keys read with the signal
+          // already meet the notice if the terminal is now too small; the
+          // repaint waits for the next wait.
+          ReadSize();
           resized_ = true;
         } else if (signo == SIGCONT) {
           continued_ = true;
@@ -426,31 +577,17 @@ class TerminalPresenter final : public Presenter {
     }
   }
 
-  // Acts on what the wait recorded: a suspend, a resume, a resize.
-  void AfterWait(Screen& screen) {
-    if (suspend_ && quit_.kind == Interrupt::Kind::kNone) {
-      suspend_ = false;
-      Suspend(screen);
-    }
-    suspend_ = false;
-    if (continued_) {
-      continued_ = false;
-      TakeRawMode();
-      resized_ = true;
-    }
-    if (resized_) {
-      resized_ = false;
-      ReadSize();
-      renderer_.Invalidate();
-      Show(screen);
-    }
+  void EndWith(int signo) {
+    if (quit_.kind != Interrupt::Kind::kNone) return;
+    quit_ = {Interrupt::Kind::kQuit, SignalStatus(signo), {}};
+    end_deadline_ = Clock::now() + kEndWriteBudget;
   }
 
   void Suspend(Screen& screen) {
     std::string out;
     renderer_.AppendRestore(screen, out);
-    out += "\x1b[25;1H\r\n";
-    WriteAll(out_fd_, out);
+    out += kBelowTheGrid;
+    Send(out);
     tcsetattr(in_fd_, TCSANOW, &saved_);
     raw_ = false;
     struct sigaction deflt {
@@ -468,20 +605,27 @@ class TerminalPresenter final : public Presenter {
 
   int in_fd_;
   int out_fd_;
+  int tty_ = -1;  // the terminal opened once more, not blocking (-1: the two above)
   PresenterSettings settings_;
+  TerminalHost host_;
   int pipe_[2] = {-1, -1};
   struct termios saved_ {};
-  struct sigaction old_recorded_[std::size(kRecordedSignals)]{};
+  struct sigaction old_control_[std::size(kControlSignals)]{};
+  struct sigaction old_end_[std::size(kEndSignals)]{};
   struct sigaction old_crash_[std::size(kCrashSignals)]{};
   bool owns_signals_ = false;
   bool raw_ = false;
   bool finished_ = false;
   bool input_open_ = true;
+  bool output_broken_ = false;
+  std::optional<Clock::time_point> end_deadline_;
 
   TerminalRenderer renderer_;
   KeyDecoder decoder_;
   std::string frame_;
   std::deque<Key> keys_;
+  bool dropped_ = false;
+  std::optional<Clock::time_point> last_drop_beep_;
   std::optional<Clock::time_point> escape_until_;
 
   bool break_ = false;
@@ -493,30 +637,48 @@ class TerminalPresenter final : public Presenter {
 
   bool querying_ = false;
   Clock::time_point query_until_{};
-  std::string held_input_;
   bool page_chosen_ = false;
+  PageOutput page_output_ = PageOutput::kBlocks;
   bool kitty_ = false;
   bool sixel_ = false;
+  bool pixels_unconfirmed_ = false;  // pixels forced, and no answer said the terminal shows them
 };
 
 }  // namespace
 
+TerminalHost HostFromEnvironment() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+  };
+  TerminalHost host;
+  if (const char* term = std::getenv("TERM")) host.term = term;
+  host.multiplexer = set("TMUX") || set("STY");
+  const char* colorterm = std::getenv("COLORTERM");
+  host.truecolor = colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+  return host;
+}
+
 bool TerminalAvailable() { return SameTerminal(STDIN_FILENO, STDOUT_FILENO); }
 
 std::unique_ptr<Presenter> MakeTerminalPresenterOn(int in_fd, int out_fd, const PresenterSettings& settings,
-                                                   std::string& error) {
+                                                   const TerminalHost& host, std::string& error) {
   if (!SameTerminal(in_fd, out_fd)) {
     error = "standard input and output are not one terminal";
     return nullptr;
   }
-  const char* term = std::getenv("TERM");
-  if (term && std::strcmp(term, "dumb") == 0) {
+  if (host.term == "dumb") {
     error = "this terminal (TERM=dumb) cannot place the cursor";
     return nullptr;
   }
-  auto presenter = std::make_unique<TerminalPresenter>(in_fd, out_fd, settings);
+  auto presenter = std::make_unique<TerminalPresenter>(in_fd, out_fd, settings, host);
   if (!presenter->Start(error)) return nullptr;
   return presenter;
+}
+
+std::unique_ptr<Presenter> MakeTerminalPresenterOn(int in_fd, int out_fd, const PresenterSettings& settings,
+                                                   std::string& error) {
+  return MakeTerminalPresenterOn(in_fd, out_fd, settings, HostFromEnvironment(), error);
 }
 
 std::unique_ptr<Presenter> MakeTerminalPresenter(const PresenterSettings& settings, std::string& error) {

@@ -4,6 +4,8 @@
 // input and output are one terminal.
 #pragma once
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -11,6 +13,17 @@
 #include "presenters/PresenterSettings.h"
 
 namespace qw {
+
+// What the presenter needs to know of the terminal's surroundings: read from
+// the environment for the program's own terminal, set by the tests.
+struct TerminalHost {
+  std::string term;              // TERM
+  bool multiplexer = false;      // inside tmux or screen (TMUX or STY set)
+  bool truecolor = false;        // COLORTERM says the terminal takes 24-bit colour
+  int error_fd = STDERR_FILENO;  // where the end-of-run notes go
+};
+
+TerminalHost HostFromEnvironment();
 
 // Whether standard input and output are one terminal.
 bool TerminalAvailable();
@@ -23,5 +36,7 @@ std::unique_ptr<Presenter> MakeTerminalPresenter(const PresenterSettings& settin
 // The same on other descriptors of one terminal (benchmarks, tests on a pty).
 std::unique_ptr<Presenter> MakeTerminalPresenterOn(int in_fd, int out_fd, const PresenterSettings& settings,
                                                    std::string& error);
+std::unique_ptr<Presenter> MakeTerminalPresenterOn(int in_fd, int out_fd, const PresenterSettings& settings,
+                                                   const TerminalHost& host, std::string& error);
 
 }  // namespace qw

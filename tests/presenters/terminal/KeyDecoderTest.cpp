@@ -10,33 +10,49 @@
 namespace qw {
 namespace {
 
-// What the decoder makes of `bytes`, forcing what is left waiting at the end,
-// as the presenter does after the escape wait. Keys in the key form; the
-// break key as "<break>", the suspend key as "<suspend>".
-std::vector<std::string> Decode(const std::string& bytes) {
+// A key or reply as the tables write it: keys in the key form; the break key
+// as "<break>", the suspend key as "<suspend>"; replies as "<DA>" or
+// "<DA sixel>", "<kitty>" or "<kitty OK>", "<reply>".
+std::string Shown(const DecodedKey& k) {
+  switch (k.kind) {
+    case DecodedKey::Kind::kBreak: return "<break>";
+    case DecodedKey::Kind::kSuspend: return "<suspend>";
+    case DecodedKey::Kind::kKey: return k.key;
+    case DecodedKey::Kind::kReply: break;
+  }
+  switch (k.reply.kind) {
+    case TerminalReply::Kind::kDeviceAttributes: return k.reply.pixels ? "<DA sixel>" : "<DA>";
+    case TerminalReply::Kind::kKittyGraphics: return k.reply.pixels ? "<kitty OK>" : "<kitty>";
+    case TerminalReply::Kind::kOther: break;
+  }
+  return "<reply>";
+}
+
+// What the decoder makes of `parts`, pushed one after the other with the
+// escape time-out fired between them and after the last, as the presenter
+// does when the next bytes are late.
+std::vector<std::string> DecodeParts(const std::vector<std::string>& parts) {
   KeyDecoder decoder;
   std::vector<std::string> out;
-  auto take = [&](const DecodedKey& k) {
-    if (k.kind == DecodedKey::Kind::kBreak)
-      out.push_back("<break>");
-    else if (k.kind == DecodedKey::Kind::kSuspend)
-      out.push_back("<suspend>");
-    else
-      out.push_back(k.key);
+  auto time_out = [&] {
+    if (!decoder.Waiting()) return;
+    if (auto k = decoder.Force()) out.push_back(Shown(*k));
+    while (auto k = decoder.Next()) out.push_back(Shown(*k));
   };
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const std::size_t taken = decoder.Push(rest);
-    rest.remove_prefix(taken);
-    while (auto k = decoder.Next()) take(*k);
-    if (taken == 0) break;
-  }
-  if (decoder.Waiting()) {
-    if (auto k = decoder.Force()) take(*k);
-    while (auto k = decoder.Next()) take(*k);
+  for (const std::string& part : parts) {
+    std::string_view rest = part;
+    while (!rest.empty()) {
+      const std::size_t taken = decoder.Push(rest);
+      rest.remove_prefix(taken);
+      while (auto k = decoder.Next()) out.push_back(Shown(*k));
+      if (taken == 0) break;
+    }
+    time_out();
   }
   return out;
 }
+
+std::vector<std::string> Decode(const std::string& bytes) { return DecodeParts({bytes}); }
 
 std::string Ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
@@ -83,6 +99,61 @@ TEST(KeyDecoderTest, BytesBecomeKeys) {
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
+  }
+}
+
+// The terminal's replies to the presenter's queries are no keys, wherever
+// they fall among the keys; a reply with a parameter too large for any
+// number is still read, with checked arithmetic.
+TEST(KeyDecoderTest, RepliesAreToldFromKeys) {
+  const std::vector<KeyCase> cases = {
+      {"device attributes with sixel", "\x1b[?62;4;22c", {"<DA sixel>"}},
+      {"device attributes without", "\x1b[?1;2c", {"<DA>"}},
+      {"the kitty answer, then the attributes", "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", {"<kitty OK>", "<DA>"}},
+      {"a kitty refusal", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", {"<kitty>"}},
+      {"among keys", "1\x1b[?62;4c2\x1b_Gi=31;OK\x1b\\3", {"1", "<DA sixel>", "2", "<kitty OK>", "3"}},
+      {"a parameter past any int", "\x1b[?62;99999999999999999999999;4c", {"<DA sixel>"}},
+      {"a huge parameter ending in 4 is not 4", "\x1b[?62;99999999999999999999994c", {"<DA>"}},
+      {"leading zeros", "\x1b[?62;0004c", {"<DA sixel>"}},
+      {"a parameter of thousands of digits", "\x1b[?62;" + std::string(5000, '9') + ";4cx", {"<DA sixel>", "x"}},
+      {"secondary attributes", "\x1b[>41;380;0c", {"<reply>"}},
+      {"a mode report", "\x1b[?2026;2$y5", {"<reply>", "5"}},
+      {"an OSC colour answer ended by BEL", "\x1b]11;rgb:0000/0000/0000\a7", {"<reply>", "7"}},
+      {"an OSC answer ended by ST", "\x1b]10;rgb:aaaa/aaaa/aaaa\x1b\\", {"<reply>"}},
+      {"a DCS answer", "\x1bP1$r0m\x1b\\", {"<reply>"}},
+      {"Enter inside a string is typed", "\x1b_Gi=31\r", {"\r"}},
+      {"the break key inside a string", "\x1b_Gi\x03", {"<break>"}},
+      {"a key's sequence inside a string ends it", "\x1b_Gi=31\x1b[A", {Ext(72)}},
+      {"Alt with the underscore, alone", "\x1b_", {"\x1b", "_"}},
+      {"Alt with P, alone", "\x1bP", {"\x1b", "P"}},
+      {"Esc, Esc and the underscore are keys (Alt with Esc is Esc)", "\x1b\x1b_", {"\x1b", "_"}},
+      {"a report cut at its start is dropped", "\x1b[?", {}},
+      {"a string longer than any reply gives back the keys after it",
+       "\x1b_" + std::string(512, 'x') + "12",
+       {"1", "2"}},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
+  }
+}
+
+// Replies that come late, in pieces with the escape time-out between them,
+// or with nothing asked: never typed into line input.
+TEST(KeyDecoderTest, LateAndCutRepliesAreNoKeys) {
+  const struct {
+    const char* name;
+    std::vector<std::string> parts;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"the kitty answer long after the keys", {"12", "\x1b_Gi=31;OK\x1b\\", "3"}, {"1", "2", "<kitty OK>", "3"}},
+      {"the kitty answer cut in its text", {"\x1b_Gi=31;", "OK\x1b\\4"}, {"<kitty OK>", "4"}},
+      {"the kitty answer cut before its terminator", {"\x1b_Gi=31;OK\x1b", "\\5"}, {"<kitty OK>", "5"}},
+      {"the attributes cut in a parameter", {"\x1b[?62;", "4c6"}, {"<DA sixel>", "6"}},
+      {"an oversized parameter cut", {"\x1b[?62;999999999999", "99999999999;4c"}, {"<DA sixel>"}},
+      {"a cut answer, then Enter", {"\x1b_Gi=3", "\r"}, {"\r"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeParts(c.parts), c.keys) << c.name;
   }
 }
 
