@@ -1,6 +1,7 @@
 #include "control/EndProgram.h"
 
 #include <string>
+#include <utility>
 
 #include "control/Program.h"
 #include "platform/Numbers.h"
@@ -58,6 +59,14 @@ namespace {
 RunResult HitAnyKey(Program& program, ExitStatus status, const RunEnding& ending) {
   program.screen.PrintText("Hit any key to return to system", Ending::kNone);
   program.WaitForAnyKey();
+  // A signal that ends the run while the report waits (SIGTERM, SIGHUP)
+  // gives its own status, as it does anywhere else.
+  Interrupt pending = program.presenter().PendingInterrupt();
+  if (pending.kind == Interrupt::Kind::kQuit && StatusNumber(pending.status) > 128) {
+    RunResult result = EndProgram(program, pending.status, QuitEnding(pending.status));
+    result.message = std::move(pending.message);
+    return result;
+  }
   return EndProgram(program, status, ending);
 }
 

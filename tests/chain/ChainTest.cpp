@@ -75,3 +75,39 @@ TEST(PollKey, ReturnsEmptyWhenNoKeyWaitsAndTheKeyNext) {
 
 }  // namespace
 }  // namespace qw
+
+namespace qw {
+namespace {
+
+// The break key, then SIGTERM while its report waits for a key.
+class SignalDuringReport : public Presenter {
+ public:
+  std::optional<Key> TakeKey(Screen&) override { return std::nullopt; }
+  void WaitForKey(Screen&) override { terminated_ = true; }
+  void Sleep(Screen&, std::chrono::microseconds) override {}
+  Interrupt PendingInterrupt() override {
+    if (terminated_) return {Interrupt::Kind::kQuit, SignalStatus(15), {}};
+    if (!break_taken_) return {Interrupt::Kind::kBreak, ExitStatus::kOk, {}};
+    return {};
+  }
+  void ClearBreak() override { break_taken_ = true; }
+  void Beep() override {}
+  void Finish(Screen&) override {}
+
+ private:
+  bool break_taken_ = false;
+  bool terminated_ = false;
+};
+
+TEST(BreakKey, ASignalWhileItsReportWaitsGivesTheSignalsStatus) {
+  SignalDuringReport presenter;
+  FixedClock clock(0);
+  test::TempDir dir;
+  ProgramOptions options;
+  options.directory = dir.path();
+  Program program(presenter, clock, options);
+  EXPECT_EQ(RunChain(program, {StepId::kShowMainMenu}).status, SignalStatus(15));
+}
+
+}  // namespace
+}  // namespace qw
