@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "control/Errors.h"
+#include "control/RetryList.h"
 #include "platform/Clock.h"
 #include "platform/FileServices.h"
 #include "platform/Presenter.h"
@@ -56,6 +57,8 @@ class Program {
   RandomSequence random;
   Screen screen;
   FileServices files;
+  // Problems to ask again before fresh draws (--retry-missed); set up by main.
+  RetryList retry_missed;
 
   // The step the chain is running, for the location of errors raised by the
   // screen services.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "report/ReportCommand.h"
+
 namespace qw {
 namespace {
 
@@ -21,7 +23,10 @@ bool ParseReal(const std::string& text, double& value) {
 std::string UsageText() {
   return "usage: qwizard [--display=auto|terminal|window|headless] [--graphics=auto|pixels|blocks]\n"
          "               [--aspect=square|4:3] [--fullscreen] [--pause-scale=X] [--seed-time=SECONDS]\n"
-         "               [--keys=FILE] [--snapshots=DIR] [--help] [--version]\n";
+         "               [--keys=FILE] [--snapshots=DIR] [--learner=NAME] [--retry-missed=FILE]\n"
+         "               [--help] [--version]\n"
+         "       " +
+         ReportUsage() + "\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -48,7 +53,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       ok = flag(o.presenter.fullscreen);
     } else if (!has_value && name.rfind("--", 0) == 0 &&
                (name == "--display" || name == "--graphics" || name == "--aspect" || name == "--pause-scale" ||
-                name == "--seed-time" || name == "--keys" || name == "--snapshots")) {
+                name == "--seed-time" || name == "--keys" || name == "--snapshots" || name == "--learner" ||
+                name == "--retry-missed")) {
       ok = bad("needs a value");
     } else if (name == "--display") {
       if (value == "auto")
@@ -99,6 +105,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         ok = bad("needs a folder name");
       else
         o.snapshots_dir = value;
+    } else if (name == "--learner") {
+      if (value.empty())
+        ok = bad("needs a name");
+      else
+        o.learner = value;
+    } else if (name == "--retry-missed") {
+      if (value.empty())
+        ok = bad("needs a file name");
+      else
+        o.retry_missed = value;
     } else {
       error = "unknown option " + arg;
       ok = false;

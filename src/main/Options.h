@@ -18,6 +18,8 @@ struct Options {
   std::optional<double> seed_time;
   std::optional<std::string> keys_file;
   std::optional<std::string> snapshots_dir;
+  std::optional<std::string> learner;       // --learner=NAME
+  std::optional<std::string> retry_missed;  // --retry-missed=FILE
   bool help = false;
   bool version = false;
 };

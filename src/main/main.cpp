@@ -5,9 +5,11 @@
 // Exit statuses: 0 at every orderly end; 1 an error inside the error trap;
 // 2 a bad command line or no display to be had; 3 a key script that ran out;
 // 130 the break key.
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,8 @@
 #include "presenters/headless/KeyScript.h"
 #include "presenters/terminal/TerminalPresenter.h"
 #include "presenters/window/WindowPresenter.h"
+#include "report/MissedProblems.h"
+#include "report/ReportCommand.h"
 
 namespace {
 
@@ -55,6 +59,29 @@ bool PrepareSnapshotDir(const std::string& dir, std::string& error) {
   return true;
 }
 
+// The learner the record speaks of: --learner, or the login name.
+std::string LearnerName(const qw::Options& options) {
+  if (options.learner) return *options.learner;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
+  for (const char* name : {"LOGNAME", "USER"})
+    if (const char* value = std::getenv(name); value && *value) return value;
+  return "learner";
+}
+
+// The problems of --retry-missed, read once before anything is drawn.
+bool LoadRetryList(const qw::Options& options, qw::RetryList& list, std::string& error) {
+  if (!options.retry_missed) return true;
+  std::vector<qw::MissedProblem> missed;
+  const auto warn = [](const std::string& warning) { std::fprintf(stderr, "qwizard: %s\n", warning.c_str()); };
+  if (qw::ReadMissedProblems(*options.retry_missed, LearnerName(options), missed, error, warn) ==
+      qw::MissedRead::kFailed) {
+    error = "--retry-missed=" + error;
+    return false;
+  }
+  for (const qw::MissedProblem& m : missed) list.Add(static_cast<int>(m.operation) + 1, {m.a, m.b});
+  return true;
+}
+
 int Run(const qw::Options& options) {
   using qw::DisplayChoice;
   DisplayChoice display = options.display;
@@ -63,8 +90,11 @@ int Run(const qw::Options& options) {
   if (display != DisplayChoice::kHeadless && (options.keys_file || options.snapshots_dir))
     return Fail("--keys and --snapshots are for --display=headless");
 
-  std::unique_ptr<qw::Presenter> presenter;
   std::string error;
+  qw::RetryList retry_missed;
+  if (!LoadRetryList(options, retry_missed, error)) return Fail(error);
+
+  std::unique_ptr<qw::Presenter> presenter;
   if (display == DisplayChoice::kHeadless) {
     qw::HeadlessPresenter::Options headless;
     if (options.keys_file) {
@@ -103,6 +133,7 @@ int Run(const qw::Options& options) {
   qw::RunResult result;
   {
     qw::Program program(*presenter, *clock, program_options);
+    program.retry_missed = std::move(retry_missed);
     result = qw::RunProgram(program);
   }
   presenter.reset();  // gives the terminal or window back before anything more is said
@@ -113,6 +144,15 @@ int Run(const qw::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // "report" first selects the report; the drill's options do not apply there.
+  if (argc > 1 && std::string(argv[1]) == "report") {
+    try {
+      return qw::RunReportCommand(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "qwizard: internal error: %s\n", e.what());
+      return 1;
+    }
+  }
   qw::Options options;
   std::string error;
   if (!qw::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
