@@ -200,7 +200,9 @@ void MissedAndPatterns(std::string& out, const LearnerSummary& s, std::size_t mo
 void Part(std::string& out, const LearnerSummary& s, const std::string& heading, std::size_t most) {
   out += "<section>\n<h2>" + Escape(heading) + "</h2>\n";
   Table(out, s);
+  if (s.total().done() > 0) out += "<h3>Accuracy by try</h3>\n";
   Bars(out, s);
+  if (!s.days.empty()) out += "<h3>Median time per problem, by date</h3>\n";
   TimePlot(out, s);
   MissedAndPatterns(out, s, most);
   out += "</section>\n";
@@ -217,7 +219,8 @@ std::string RenderHtml(const Summary& summary) {
       "h2 { color: #0000AA; }\n"
       "table { border-collapse: collapse; margin: 8px 0; }\n"
       "th, td { border: 1px solid #AAA; padding: 2px 8px; text-align: right; }\n"
-      "th:first-child, td:first-child, .patterns td { text-align: left; }\n"
+      "th:first-child, td:first-child, .patterns td, .patterns th { text-align: left; }\n"
+      "h3 { font-size: 100%; margin: 16px 0 0 0; }\n"
       "svg { display: block; margin: 8px 0; font-size: 13px; }\n"
       ".problem { font-family: monospace; }\n"
       "</style>\n</head>\n<body>\n<h1>Learning record report</h1>\n";
