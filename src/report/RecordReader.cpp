@@ -346,8 +346,9 @@ struct LineBatch {
 };
 
 // About this much text goes into one batch: large enough that a thread has
-// work worth starting, small enough that a few in flight stay small.
-constexpr std::size_t kBatchBytes = 1 << 20;
+// work worth starting (a thousand lines), small enough that the batches in
+// flight, and what each thread's allocator keeps, stay small.
+constexpr std::size_t kBatchBytes = 1 << 18;
 constexpr std::size_t kReadBytes = 1 << 16;
 
 // Cuts a file into batches of whole lines, holding at most one batch, one
@@ -472,7 +473,7 @@ ParsedBatch ParseBatch(const LineBatch& batch) {
 unsigned ThreadsFor(const ReadOptions& options) {
   if (options.threads != 0) return options.threads;
   const unsigned machine = std::thread::hardware_concurrency();
-  return std::clamp(machine, 1u, 4u);
+  return std::clamp(machine, 1u, 6u);
 }
 
 class FileDescriptor {

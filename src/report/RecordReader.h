@@ -77,7 +77,7 @@ struct LinePlace {
 };
 
 struct ReadOptions {
-  // Parsing threads; 0 picks from the machine (at most 4). 1 parses on the
+  // Parsing threads; 0 picks from the machine (at most 6). 1 parses on the
   // calling thread.
   unsigned threads = 0;
   // Warnings after this many in one file are counted, not told one by one.
