@@ -222,7 +222,7 @@ std::string RenderHtml(const Summary& summary) {
       "th:first-child, td:first-child, .patterns td, .patterns th { text-align: left; }\n"
       "h3 { font-size: 100%; margin: 16px 0 0 0; }\n"
       "svg { display: block; margin: 8px 0; font-size: 13px; }\n"
-      ".problem { font-family: monospace; }\n"
+      ".problem { font-family: monospace; white-space: nowrap; }\n"
       "</style>\n</head>\n<body>\n<h1>Learning record report</h1>\n";
   out += "<p>" + Count(summary.learners.size()) + (summary.learners.size() == 1 ? " learner, " : " learners, ") +
          Count(summary.files) + (summary.files == 1 ? " file" : " files");

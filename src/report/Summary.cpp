@@ -59,16 +59,18 @@ void DayTimes::Add(double ms) {
 std::optional<double> DayTimes::MedianMs() const {
   if (count_ == 0) return std::nullopt;
   const std::uint64_t middle = (count_ + 1) / 2;
-  std::uint64_t seen = 0;
-  int bucket = kBuckets - 1;
+  std::uint64_t before = 0;
   for (int i = 0; i < kBuckets; ++i) {
-    seen += counts_[static_cast<std::size_t>(i)];
-    if (seen >= middle) {
-      bucket = i;
-      break;
+    const std::uint32_t here = counts_[static_cast<std::size_t>(i)];
+    if (before + here >= middle) {
+      // Spread the bucket's times evenly over it (on the log scale its
+      // buckets have), so that medians move smoothly from day to day.
+      const double within = (static_cast<double>(middle - before) - 0.5) / here;
+      return 100 * std::pow(10.0, (i + within) / 10);
     }
+    before += here;
   }
-  return 100 * std::pow(10.0, (bucket + 0.5) / 10);
+  return 100 * std::pow(10.0, kBuckets / 10.0);
 }
 
 // --- MissCounter ---

@@ -69,13 +69,14 @@ class TimeHistogram {
 
 // Times of one day's problems, for a plot: 40 buckets, ten to a factor of
 // ten, from 100 ms to 1,000 s (shorter and longer ones in the first and
-// last), so the median is within 13 % of the true one.
+// last), so the median is within 26 % of the true one, and much closer when
+// the day's times spread over several buckets.
 class DayTimes {
  public:
   static constexpr int kBuckets = 40;
   void Add(double ms);
   std::uint64_t count() const { return count_; }
-  // The median's bucket, as the middle of the bucket (geometrically).
+  // The median, placed within its bucket by its rank there.
   std::optional<double> MedianMs() const;
 
  private:

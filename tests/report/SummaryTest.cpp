@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,12 +56,16 @@ TEST(TimeHistogram, TheMedianToTwoSignificantDigits) {
     ASSERT_EQ(TimeHistogram::BucketOf(TimeHistogram::LowestMs(bucket)), bucket) << bucket;
 }
 
-TEST(DayTimes, TheMedianWithinItsBucket) {
-  DayTimes d;
-  for (double ms : {3000.0, 5000.0, 60000.0}) d.Add(ms);
-  const double median = *d.MedianMs();
-  EXPECT_GT(median, 5000 / 1.26);
-  EXPECT_LT(median, 5000 * 1.26);
+TEST(DayTimes, TheMedianNearTheTrueOne) {
+  DayTimes few;
+  for (double ms : {3000.0, 5000.0, 60000.0}) few.Add(ms);
+  EXPECT_GT(*few.MedianMs(), 5000 / 1.26);
+  EXPECT_LT(*few.MedianMs(), 5000 * 1.26);
+  // Times spread evenly on a log scale from 1 s to 100 s: the median is 10 s.
+  DayTimes many;
+  for (int i = 0; i <= 1000; ++i) many.Add(1000 * std::pow(100.0, i / 1000.0));
+  EXPECT_NEAR(*many.MedianMs(), 10000, 200);
+  EXPECT_FALSE(DayTimes().MedianMs());
 }
 
 TEST(MissCounter, ExactWithinItsCapacityAndKeepsWhatIsMissedMostBeyondIt) {
