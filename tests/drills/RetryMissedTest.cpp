@@ -2,7 +2,6 @@
 // each in the place of a drawn problem whose draws are still made.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,9 +38,14 @@ std::vector<std::pair<long, long>> ShownProblems(int operation, const std::vecto
                                                  const std::string& last) {
   std::vector<std::pair<long, long>> shown;
   if (operation == 4) {
-    const std::regex line("What is  (\\d+) / (\\d+) ");
-    for (std::sregex_iterator it(last.begin(), last.end(), line), end; it != end; ++it)
-      shown.emplace_back(std::stol((*it)[1]), std::stol((*it)[2]));
+    // "What is  56 / 7   ": the numbers in their print format.
+    const std::string what = "What is ";
+    for (std::size_t at = last.find(what); at != std::string::npos; at = last.find(what, at + 1)) {
+      std::size_t end = 0;
+      const long a = std::stol(last.substr(at + what.size()), &end);
+      const std::size_t slash = last.find('/', at + what.size() + end);
+      shown.emplace_back(a, std::stol(last.substr(slash + 1)));
+    }
     return shown;
   }
   std::string last_number;
