@@ -19,6 +19,7 @@
 
 #include "control/Errors.h"
 #include "control/RecordSink.h"
+#include "control/RetryList.h"
 #include "platform/Clock.h"
 #include "platform/FileServices.h"
 #include "platform/Presenter.h"
@@ -64,6 +65,8 @@ class Program {
   RandomSequence random;
   Screen screen;
   FileServices files;
+  // Problems to ask again before fresh draws (--retry-missed); set up by main.
+  RetryList retry_missed;
 
   // The seconds since midnight the random sequence was seeded from.
   std::optional<float> seed_seconds;

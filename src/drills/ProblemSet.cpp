@@ -116,6 +116,51 @@ ProblemNumbers ChooseProblemNumbers(Program& p, int operation) {
   return n;
 }
 
+bool RetriedProblemNumbers(int operation, double a, double b, ProblemNumbers& n) {
+  auto whole = [](double x, double lo, double hi) { return std::floor(x) == x && x >= lo && x <= hi; };
+  double expected = 0;
+  switch (operation) {
+    case kAddition:
+      // Two-digit numbers, as the column form lines them up.
+      if (!whole(a, 10, 99) || !whole(b, 10, 99)) return false;
+      expected = a + b;
+      break;
+    case kSubtraction:
+      if (!whole(a, 100, 999) || !whole(b, 1, 99)) return false;
+      expected = a - b;
+      break;
+    case kMultiplication:
+      // At most four digits in the worksheet's total, three in one row.
+      if (!whole(a, 1, 99) || !whole(b, 1, 99)) return false;
+      expected = a * b;
+      if (expected > (b < 10 ? 999 : 9999)) return false;
+      break;
+    case kDivision:
+      if (!whole(b, 1, 99) || !whole(a, 1, 99999) || std::fmod(a, b) != 0) return false;
+      expected = a / b;
+      break;
+    default: return false;
+  }
+  n.a = ToSingle(a);
+  n.b = ToSingle(b);
+  n.expected = ToSingle(expected);
+  return true;
+}
+
+namespace {
+
+// The next problem of the set: drawn, or the oldest one left to ask again.
+// A problem asked again still takes its two draws, so that every later
+// problem of a seeded run is the one the rest of the class gets.
+ProblemNumbers NextProblem(Program& p, int operation) {
+  ProblemNumbers n = ChooseProblemNumbers(p, operation);
+  while (const auto again = p.retry_missed.Take(operation))
+    if (RetriedProblemNumbers(operation, again->a, again->b, n)) break;
+  return n;
+}
+
+}  // namespace
+
 Next RunProblemSet(Program& p, int operation) {
   p.ClearScreen();
   p.PrintText("", Ending::kLine);
@@ -128,7 +173,7 @@ Next RunProblemSet(Program& p, int operation) {
   // Counted in double so that the loop ends even past the range where a
   // single can still count up by one.
   for (double problem_number = 1; problem_number <= count; ++problem_number) {
-    const ProblemNumbers n = ChooseProblemNumbers(p, operation);
+    const ProblemNumbers n = NextProblem(p, operation);
     if (operation == kDivision) {
       p.PrintText("", Ending::kLine);
       p.PrintText(" PROBLEM #", Ending::kNone);

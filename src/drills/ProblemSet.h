@@ -30,6 +30,12 @@ struct ProblemNumbers {
 // sequence, two draws in the order the operation fixes.
 ProblemNumbers ChooseProblemNumbers(Program& p, int operation);
 
+// The numbers of a problem asked again (--retry-missed), when the screens
+// can ask it: whole numbers that the column form lines up and whose answer
+// the entry rows can take (a division whose divisor goes into its dividend).
+// False for anything else, which a record made by hand may hold.
+bool RetriedProblemNumbers(int operation, double a, double b, ProblemNumbers& n);
+
 // One problem set of `operation` (1 to 4); hands on to AskPracticeAgain.
 Next RunProblemSet(Program& p, int operation);
 

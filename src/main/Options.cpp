@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/ReportCommand.h"
+
 namespace qw {
 namespace {
 
@@ -99,6 +101,10 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--tables=LIST",
      "Multiplication and division from these times tables only: 7, 6-9,\n"
      "2,5,10 (1 to 99). The other number is drawn from 2 to 12."},
+    {"--retry-missed=FILE",
+     "Within each problem set, asks first (oldest first) the problems that the\n"
+     "record FILE shows this learner got wrong after the third try, until a\n"
+     "later line shows one answered right."},
     {"--help", "Shows this help and ends."},
     {"--version", "Shows the version and ends."},
 };
@@ -149,7 +155,7 @@ std::string UsageText() {
     text += " " + item;
     line_length += 1 + item.size();
   }
-  return text + "\n";
+  return text + "\n       " + ReportUsage() + "\n";
 }
 
 std::string HelpText() {
@@ -164,6 +170,11 @@ std::string HelpText() {
   for (const OptionHelp& option : kOptionHelp) {
     text += std::string("  ") + option.form + "\n      " + Indented(option.text, 6) + "\n";
   }
+  text += "\nThe report:\n  " + ReportUsage() +
+          "\n"
+          "      Reads learning records and prints a summary per learner and for the\n"
+          "      class: problems done by operation and try, the median time, the\n"
+          "      problems most often missed and the column patterns the digits show.\n";
   text += "\nExit statuses:\n";
   for (const StatusHelp& status : kStatusHelp) {
     std::string label = std::string("  ") + status.status;
@@ -198,7 +209,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (!has_value && name.rfind("--", 0) == 0 &&
                (name == "--display" || name == "--graphics" || name == "--aspect" || name == "--pause-scale" ||
                 name == "--seed-time" || name == "--keys" || name == "--snapshots" || name == "--record" ||
-                name == "--learner" || name == "--tables")) {
+                name == "--learner" || name == "--tables" || name == "--retry-missed")) {
       ok = bad("needs a value");
     } else if (name == "--display") {
       if (value == "auto")
@@ -261,6 +272,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         o.learner = value;
     } else if (name == "--tables") {
       if (!ParseTables(value, o.tables)) ok = bad("expected tables from 1 to 99, such as 7, 6-9 or 2,5,10");
+    } else if (name == "--retry-missed") {
+      if (value.empty())
+        ok = bad("needs a file name");
+      else
+        o.retry_missed = value;
     } else {
       error = "unknown option " + arg;
       ok = false;

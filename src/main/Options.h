@@ -18,9 +18,10 @@ struct Options {
   std::optional<double> seed_time;
   std::optional<std::string> keys_file;
   std::optional<std::string> snapshots_dir;
-  std::optional<std::string> record_file;  // --record: the learning record
-  std::optional<std::string> learner;      // --learner; the login name when not given
-  std::vector<int> tables;                 // --tables, in order, each once; empty when not given
+  std::optional<std::string> record_file;   // --record: the learning record
+  std::optional<std::string> learner;       // --learner; the login name when not given
+  std::vector<int> tables;                  // --tables, in order, each once; empty when not given
+  std::optional<std::string> retry_missed;  // --retry-missed=FILE
   bool help = false;
   bool version = false;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,8 @@
 #include "record/RecordClock.h"
 #include "record/RecordFile.h"
 #include "record/RecordWriter.h"
+#include "report/MissedProblems.h"
+#include "report/ReportCommand.h"
 
 namespace {
 
@@ -74,6 +77,20 @@ std::string LoginName() {
   return "unknown";
 }
 
+// The problems of --retry-missed, read once before anything is drawn.
+bool LoadRetryList(const qw::Options& options, qw::RetryList& list, std::string& error) {
+  if (!options.retry_missed) return true;
+  std::vector<qw::MissedProblem> missed;
+  const auto warn = [](const std::string& warning) { std::fprintf(stderr, "qwizard: %s\n", warning.c_str()); };
+  if (qw::ReadMissedProblems(*options.retry_missed, options.learner.value_or(LoginName()), missed, error, warn) ==
+      qw::MissedRead::kFailed) {
+    error = "--retry-missed=" + error;
+    return false;
+  }
+  for (const qw::MissedProblem& m : missed) list.Add(static_cast<int>(m.operation) + 1, {m.a, m.b});
+  return true;
+}
+
 int Run(const qw::Options& options) {
   using qw::DisplayChoice;
   // The record is opened before anything is drawn, so a file that cannot
@@ -94,8 +111,11 @@ int Run(const qw::Options& options) {
   if (display != DisplayChoice::kHeadless && (options.keys_file || options.snapshots_dir))
     return Fail("--keys and --snapshots are for --display=headless");
 
-  std::unique_ptr<qw::Presenter> presenter;
   std::string error;
+  qw::RetryList retry_missed;
+  if (!LoadRetryList(options, retry_missed, error)) return Fail(error);
+
+  std::unique_ptr<qw::Presenter> presenter;
   if (display == DisplayChoice::kHeadless) {
     qw::HeadlessPresenter::Options headless;
     if (options.keys_file) {
@@ -136,6 +156,7 @@ int Run(const qw::Options& options) {
   qw::RunResult result;
   {
     qw::Program program(*presenter, *clock, program_options);
+    program.retry_missed = std::move(retry_missed);
     result = qw::RunProgram(program);
   }
   presenter.reset();  // gives the terminal or window back before anything more is said
@@ -151,6 +172,15 @@ int Run(const qw::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // "report" first selects the report; the drill's options do not apply there.
+  if (argc > 1 && std::string(argv[1]) == "report") {
+    try {
+      return qw::RunReportCommand(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "qwizard: internal error: %s\n", e.what());
+      return 1;
+    }
+  }
   qw::Options options;
   std::string error;
   if (!qw::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

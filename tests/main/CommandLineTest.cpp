@@ -77,7 +77,8 @@ TEST(CommandLine, HelpAndVersionThatCannotBeWrittenGiveStatus2) {
 TEST(Options, HelpDescribesEveryOptionAndExitStatus) {
   const std::string help = HelpText();
   ASSERT_EQ(help.compare(0, UsageText().size(), UsageText()), 0);
-  const std::string usage = UsageText();
+  // The drill's options; the report's own follow on the usage's last line.
+  const std::string usage = UsageText().substr(0, UsageText().find("qwizard report"));
   int options = 0;
   for (std::size_t open = usage.find('['); open != std::string::npos; open = usage.find('[', open + 1)) {
     const std::string form = usage.substr(open + 1, usage.find(']', open) - open - 1);

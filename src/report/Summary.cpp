@@ -1,0 +1,324 @@
+#include "report/Summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace qw {
+
+// --- TimeHistogram ---
+
+int TimeHistogram::BucketOf(double ms) {
+  if (!(ms >= 0)) return 0;
+  if (ms < 100) return static_cast<int>(ms);
+  // Decades 100, 1000, 10000 and 100000 ms: 90 buckets each, the width a
+  // tenth of the decade's start.
+  double start = 100;
+  int first = 100;
+  for (int decade = 0; decade < 4; ++decade, start *= 10, first += 90)
+    if (ms < start * 10) return first + static_cast<int>((ms - start) / (start / 10));
+  return kBuckets - 1;
+}
+
+double TimeHistogram::LowestMs(int bucket) {
+  if (bucket < 100) return bucket;
+  if (bucket >= kBuckets - 1) return 1e6;
+  const int decade = (bucket - 100) / 90;
+  const double start = 100 * std::pow(10.0, decade);
+  return start + (bucket - 100 - decade * 90) * (start / 10);
+}
+
+void TimeHistogram::Add(double ms) {
+  if (counts_.empty()) counts_.assign(kBuckets, 0);
+  std::uint32_t& cell = counts_[static_cast<std::size_t>(BucketOf(ms))];
+  if (cell != UINT32_MAX) ++cell;
+  ++count_;
+}
+
+std::optional<double> TimeHistogram::MedianMs() const {
+  if (count_ == 0) return std::nullopt;
+  const std::uint64_t middle = (count_ + 1) / 2;  // the lower median's rank, from 1
+  std::uint64_t seen = 0;
+  for (int i = 0; i < kBuckets; ++i) {
+    seen += counts_[static_cast<std::size_t>(i)];
+    if (seen >= middle) return LowestMs(i);
+  }
+  return LowestMs(kBuckets - 1);
+}
+
+// --- DayTimes ---
+
+void DayTimes::Add(double ms) {
+  int bucket = 0;
+  if (ms > 100) bucket = std::min(kBuckets - 1, static_cast<int>(10 * std::log10(ms / 100)));
+  std::uint32_t& cell = counts_[static_cast<std::size_t>(bucket)];
+  if (cell != UINT32_MAX) ++cell;
+  ++count_;
+}
+
+std::optional<double> DayTimes::MedianMs() const {
+  if (count_ == 0) return std::nullopt;
+  const std::uint64_t middle = (count_ + 1) / 2;
+  std::uint64_t before = 0;
+  for (int i = 0; i < kBuckets; ++i) {
+    const std::uint32_t here = counts_[static_cast<std::size_t>(i)];
+    if (before + here >= middle) {
+      // Spread the bucket's times evenly over it (on the log scale its
+      // buckets have), so that medians move smoothly from day to day.
+      const double within = (static_cast<double>(middle - before) - 0.5) / here;
+      return 100 * std::pow(10.0, (i + within) / 10);
+    }
+    before += here;
+  }
+  return 100 * std::pow(10.0, kBuckets / 10.0);
+}
+
+// --- MissCounter ---
+
+void MissCounter::Add(const ProblemKey& key) {
+  if (capacity_ == 0) return;
+  auto found = counts_.find(key);
+  if (found != counts_.end()) {
+    ++found->second;
+    return;
+  }
+  if (counts_.size() < capacity_) {
+    counts_.emplace(key, 1);
+    return;
+  }
+  // Full: the new one and one count of every held problem cancel out. Each
+  // such round takes `capacity` counts away, so rounds are rare and the
+  // work per miss stays constant on average.
+  exact_ = false;
+  for (auto it = counts_.begin(); it != counts_.end();) {
+    if (--it->second == 0)
+      it = counts_.erase(it);
+    else
+      ++it;
+  }
+}
+
+std::vector<std::pair<ProblemKey, std::uint64_t>> MissCounter::Top(std::size_t most) const {
+  std::vector<std::pair<ProblemKey, std::uint64_t>> all(counts_.begin(), counts_.end());
+  auto before = [](const std::pair<ProblemKey, std::uint64_t>& x, const std::pair<ProblemKey, std::uint64_t>& y) {
+    if (x.second != y.second) return x.second > y.second;
+    if (x.first.operation != y.first.operation) return x.first.operation < y.first.operation;
+    if (x.first.a != y.first.a) return x.first.a < y.first.a;
+    return x.first.b < y.first.b;
+  };
+  std::sort(all.begin(), all.end(), before);
+  if (all.size() > most) all.resize(most);
+  return all;
+}
+
+// --- LearnerSummary ---
+
+LearnerSummary::LearnerSummary(std::string learner_name, std::size_t miss_capacity)
+    : name(std::move(learner_name)),
+      operations{OperationSummary(miss_capacity), OperationSummary(miss_capacity), OperationSummary(miss_capacity),
+                 OperationSummary(miss_capacity)} {}
+
+Outcomes LearnerSummary::total() const {
+  Outcomes sum;
+  for (const OperationSummary& op : operations) {
+    sum.first += op.outcomes.first;
+    sum.second += op.outcomes.second;
+    sum.third += op.outcomes.third;
+    sum.wrong += op.outcomes.wrong;
+  }
+  return sum;
+}
+
+std::vector<std::pair<ProblemKey, std::uint64_t>> MostMissed(const LearnerSummary& learner, std::size_t most) {
+  std::vector<std::pair<ProblemKey, std::uint64_t>> all;
+  for (const OperationSummary& op : learner.operations) {
+    auto top = op.missed.Top(most);
+    all.insert(all.end(), top.begin(), top.end());
+  }
+  std::stable_sort(all.begin(), all.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+  if (all.size() > most) all.resize(most);
+  return all;
+}
+
+PatternTally PatternOverall(const LearnerSummary& learner, ColumnPattern pattern) {
+  PatternTally all;
+  for (const OperationSummary& op : learner.operations) {
+    const PatternTally& one = op.patterns[static_cast<int>(pattern)];
+    all.count += one.count;
+    if (!one.example.empty() && (all.example.empty() || one.example_time > all.example_time)) {
+      all.example = one.example;
+      all.example_time = one.example_time;
+    }
+  }
+  return all;
+}
+
+// --- dates ---
+
+// Days from civil dates and back (the proleptic Gregorian calendar), after
+// H. Hinnant's algorithms.
+std::optional<std::int32_t> DaysOfDate(std::string_view date) {
+  if (date.size() != 10) return std::nullopt;
+  auto number = [&](std::size_t at, std::size_t digits) {
+    int n = 0;
+    for (std::size_t i = at; i < at + digits; ++i) n = n * 10 + (date[i] - '0');
+    return n;
+  };
+  int y = number(0, 4);
+  const int m = number(5, 2);
+  const int d = number(8, 2);
+  if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+  y -= m <= 2;
+  const int era = y / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+std::string DateOfDays(std::int32_t days) {
+  const int z = days + 719468;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
+  const int doe = z - era * 146097;
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int y = yoe + era * 400;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  const int d = doy - (153 * mp + 2) / 5 + 1;
+  const int m = mp + (mp < 10 ? 3 : -9);
+  y += m <= 2;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  return text;
+}
+
+// --- SummaryBuilder ---
+
+SummaryBuilder::SummaryBuilder() : class_(std::make_unique<LearnerSummary>("whole class", kClassMissCapacity)) {}
+
+LearnerSummary& SummaryBuilder::LearnerFor(const std::string& name) {
+  // Lines of one learner mostly come together.
+  if (last_ && last_->name == name) return *last_;
+  auto found = learners_.find(name);
+  if (found == learners_.end())
+    found = learners_.emplace(name, std::make_unique<LearnerSummary>(name, kLearnerMissCapacity)).first;
+  last_ = found->second.get();
+  return *last_;
+}
+
+namespace {
+
+void NoteTime(LearnerSummary& s, const std::string& time) {
+  if (time.empty()) return;
+  if (s.first_time.empty() || time < s.first_time) s.first_time = time;
+  if (s.last_time.empty() || time > s.last_time) s.last_time = time;
+}
+
+bool KeyOf(const RecordLine& line, ProblemKey& key) {
+  constexpr double kLimit = 1 << 28;
+  if (!(line.a >= 0 && line.a < kLimit && line.b >= 0 && line.b < kLimit)) return false;
+  key = {line.operation, static_cast<std::uint32_t>(line.a), static_cast<std::uint32_t>(line.b)};
+  return true;
+}
+
+// Keeps the latest example: the order of the files does not matter.
+void Tally(PatternTally& tally, const std::string& time, const std::string& example) {
+  ++tally.count;
+  if (tally.example.empty() || time > tally.example_time) {
+    tally.example = example;
+    tally.example_time = time;
+  }
+}
+
+}  // namespace
+
+void SummaryBuilder::AddTry(LearnerSummary& s, const RecordLine& line, std::optional<double> problem_ms) {
+  OperationSummary& op = s.of(line.operation);
+  ++op.tries;
+  ProblemKey key;
+  if (line.try_number == 1 && !line.correct && KeyOf(line, key)) op.missed.Add(key);
+  const unsigned found = FindPatterns(line);
+  if (found != 0) {
+    for (ColumnPattern pattern : kColumnPatterns) {
+      if (!Shows(found, pattern)) continue;
+      const std::string example = PatternExample(pattern, line);
+      const bool of_class = &s == class_.get();
+      Tally(op.patterns[static_cast<int>(pattern)], line.time, of_class ? line.learner + ": " + example : example);
+    }
+  }
+  const bool ends_problem = line.correct || line.try_number == 3;
+  if (!ends_problem) return;
+  if (line.correct) {
+    if (line.try_number == 1) ++op.outcomes.first;
+    if (line.try_number == 2) ++op.outcomes.second;
+    if (line.try_number == 3) ++op.outcomes.third;
+  } else {
+    ++op.outcomes.wrong;
+  }
+  if (problem_ms) {
+    op.times.Add(*problem_ms);
+    if (const auto days = DaysOfDate(line.Date())) s.days[{*days, line.operation}].Add(*problem_ms);
+  }
+}
+
+void SummaryBuilder::Add(const RecordLine& line) {
+  ++lines_;
+  if (line.type == RecordType::kOther) return;
+  if (line.learner.empty()) return;  // a set or run line with no name
+  LearnerSummary& learner = LearnerFor(line.learner);
+  NoteTime(learner, line.time);
+  NoteTime(*class_, line.time);
+  if (line.type == RecordType::kRun) {
+    ++learner.runs;
+    ++class_->runs;
+    return;
+  }
+  if (line.type != RecordType::kTry) return;
+
+  // A problem's time is the time of all its tries: each try's "ms" runs
+  // from the problem being shown for that try to its answer. The tries of a
+  // problem follow one another in the lines of its run.
+  std::optional<double> problem_ms;
+  const bool ends_problem = line.correct || line.try_number == 3;
+  const std::string pending_key = line.learner + '\n' + line.run;
+  auto found = pending_.find(pending_key);
+  Pending now;
+  if (found != pending_.end() && found->second.set == line.set && found->second.problem == line.problem &&
+      found->second.try_number + 1 == line.try_number)
+    now = found->second;
+  now.set = line.set;
+  now.problem = line.problem;
+  now.try_number = line.try_number;
+  if (line.ms >= 0) {
+    now.ms += line.ms;
+    now.has_ms = true;
+  }
+  if (ends_problem) {
+    if (now.has_ms) problem_ms = now.ms;
+    if (found != pending_.end()) pending_.erase(found);
+  } else if (found != pending_.end()) {
+    found->second = now;
+  } else {
+    pending_.emplace(pending_key, now);
+  }
+  AddTry(learner, line, problem_ms);
+  AddTry(*class_, line, problem_ms);
+}
+
+void SummaryBuilder::EndFile() {
+  ++files_;
+  pending_.clear();  // the runs of a file are all in that file
+}
+
+Summary SummaryBuilder::Finish() {
+  Summary summary;
+  for (auto& [name, learner] : learners_) summary.learners.push_back(std::move(learner));
+  summary.whole_class = std::move(class_);
+  summary.files = files_;
+  summary.lines = lines_;
+  learners_.clear();
+  last_ = nullptr;
+  return summary;
+}
+
+}  // namespace qw

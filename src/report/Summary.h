@@ -1,0 +1,205 @@
+// The summary of a class's records: per learner and for the whole class,
+// per operation, the problems and their outcomes by try, the median time per
+// problem, the problems most often missed and the column patterns, and the
+// median time per problem on every date recorded.
+//
+// Everything is kept in bounded structures, whatever the number of lines:
+// counts, a histogram per operation for the medians and a small one per
+// date, a counter of missed problems with a fixed capacity, one example per
+// pattern. What a learner's summary holds does not depend on the order in
+// which the files are read (the counter of missed problems is exact until
+// its capacity is reached; see MissCounter).
+//
+// ReportCommand fills a SummaryBuilder from ReadRecords and hands the Summary
+// to the renderers (ReportFormats.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "report/Patterns.h"
+#include "report/RecordReader.h"
+
+namespace qw {
+
+inline constexpr int kOperationCount = 4;
+
+inline constexpr std::array<RecordOperation, kOperationCount> kOperations = {
+    RecordOperation::kAddition, RecordOperation::kSubtraction, RecordOperation::kMultiplication,
+    RecordOperation::kDivision};
+
+// Problems by the try that ended them.
+struct Outcomes {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  std::uint64_t third = 0;
+  std::uint64_t wrong = 0;  // still wrong after the third try
+  std::uint64_t done() const { return first + second + third + wrong; }
+};
+
+// Times of problems in milliseconds, for their median to two significant
+// digits: below 100 ms by the millisecond, then by tens, hundreds and
+// thousands of milliseconds up to 1,000,000 ms (about 17 minutes); longer
+// times share one last bucket. 461 counts, whatever the number of times.
+class TimeHistogram {
+ public:
+  static constexpr int kBuckets = 461;
+  void Add(double ms);
+  std::uint64_t count() const { return count_; }
+  // The median (the middle time, or the lower of the two middle ones) as
+  // the lowest time of its bucket: exact to two significant digits. None
+  // when no time was added.
+  std::optional<double> MedianMs() const;
+
+  // The bucket of a time and the lowest time of a bucket.
+  static int BucketOf(double ms);
+  static double LowestMs(int bucket);
+
+ private:
+  std::vector<std::uint32_t> counts_;  // made at the first time added
+  std::uint64_t count_ = 0;
+};
+
+// Times of one day's problems, for a plot: 40 buckets, ten to a factor of
+// ten, from 100 ms to 1,000 s (shorter and longer ones in the first and
+// last), so the median is within 26 % of the true one, and much closer when
+// the day's times spread over several buckets.
+class DayTimes {
+ public:
+  static constexpr int kBuckets = 40;
+  void Add(double ms);
+  std::uint64_t count() const { return count_; }
+  // The median, placed within its bucket by its rank there.
+  std::optional<double> MedianMs() const;
+
+ private:
+  std::array<std::uint32_t, kBuckets> counts_{};
+  std::uint64_t count_ = 0;
+};
+
+// A problem of one operation: a and b (whole numbers below 2^28).
+struct ProblemKey {
+  RecordOperation operation = RecordOperation::kAddition;
+  std::uint32_t a = 0;
+  std::uint32_t b = 0;
+  bool operator==(const ProblemKey& other) const {
+    return operation == other.operation && a == other.a && b == other.b;
+  }
+};
+
+// Counts of missed problems, holding at most `capacity` problems: exact
+// while no more distinct problems were missed than that; past it, the
+// problems missed least often make room (the Misra-Gries summary), so every
+// problem missed more than a 1/capacity share of all misses is kept, its
+// count short by at most that share.
+class MissCounter {
+ public:
+  explicit MissCounter(std::size_t capacity) : capacity_(capacity) {}
+  void Add(const ProblemKey& key);
+  bool exact() const { return exact_; }
+  // The `most` problems with the highest counts, the highest first (ties:
+  // the smaller a, then the smaller b).
+  std::vector<std::pair<ProblemKey, std::uint64_t>> Top(std::size_t most) const;
+
+ private:
+  struct Hash {
+    std::size_t operator()(const ProblemKey& k) const {
+      return (static_cast<std::size_t>(k.operation) * 0x9E3779B97F4A7C15ull) ^ (std::size_t{k.a} << 28) ^ k.b;
+    }
+  };
+  std::size_t capacity_;
+  bool exact_ = true;
+  std::unordered_map<ProblemKey, std::uint64_t, Hash> counts_;
+};
+
+// A column pattern: how often it was seen, and one example (the latest by
+// the time of its line; for the class, with the learner's name).
+struct PatternTally {
+  std::uint64_t count = 0;
+  std::string example;
+  std::string example_time;
+};
+
+struct OperationSummary {
+  explicit OperationSummary(std::size_t miss_capacity) : missed(miss_capacity) {}
+  std::uint64_t tries = 0;
+  Outcomes outcomes;
+  TimeHistogram times;
+  MissCounter missed;  // problems whose first try was wrong
+  std::array<PatternTally, kColumnPatternCount> patterns;
+};
+
+// One learner, or the whole class.
+struct LearnerSummary {
+  explicit LearnerSummary(std::string learner_name, std::size_t miss_capacity);
+  std::string name;
+  std::array<OperationSummary, kOperationCount> operations;
+  std::uint64_t runs = 0;  // "run" lines: runs that came to an end
+  std::string first_time;  // the earliest and latest time on its lines
+  std::string last_time;
+  // Per date (days since 1970-01-01) and operation.
+  std::map<std::pair<std::int32_t, RecordOperation>, DayTimes> days;
+
+  const OperationSummary& of(RecordOperation operation) const { return operations[static_cast<int>(operation)]; }
+  OperationSummary& of(RecordOperation operation) { return operations[static_cast<int>(operation)]; }
+  Outcomes total() const;
+};
+
+struct Summary {
+  std::vector<std::unique_ptr<LearnerSummary>> learners;  // by name
+  std::unique_ptr<LearnerSummary> whole_class;
+  std::uint64_t files = 0;
+  std::uint64_t lines = 0;  // record lines read
+};
+
+// How many missed problems a learner's counter holds, and the class's.
+inline constexpr std::size_t kLearnerMissCapacity = 256;
+inline constexpr std::size_t kClassMissCapacity = 4096;
+
+class SummaryBuilder {
+ public:
+  SummaryBuilder();
+  void Add(const RecordLine& line);
+  // After the last line of a file: a problem it left unfinished is dropped.
+  void EndFile();
+  Summary Finish();
+
+ private:
+  LearnerSummary& LearnerFor(const std::string& name);
+  void AddTry(LearnerSummary& learner, const RecordLine& line, std::optional<double> problem_ms);
+
+  // The tries of the problem a run is on, for the time of the whole problem.
+  struct Pending {
+    double set = 0;
+    double problem = 0;
+    int try_number = 0;
+    double ms = 0;
+    bool has_ms = false;
+  };
+
+  std::map<std::string, std::unique_ptr<LearnerSummary>> learners_;
+  LearnerSummary* last_ = nullptr;
+  std::unique_ptr<LearnerSummary> class_;
+  std::unordered_map<std::string, Pending> pending_;  // by learner and run
+  std::uint64_t files_ = 0;
+  std::uint64_t lines_ = 0;
+};
+
+// A learner's problems most often missed, over all operations.
+std::vector<std::pair<ProblemKey, std::uint64_t>> MostMissed(const LearnerSummary& learner, std::size_t most);
+
+// A pattern over all operations: the counts added, the latest example.
+PatternTally PatternOverall(const LearnerSummary& learner, ColumnPattern pattern);
+
+// Days since 1970-01-01 of "YYYY-MM-DD", and back.
+std::optional<std::int32_t> DaysOfDate(std::string_view date);
+std::string DateOfDays(std::int32_t days);
+
+}  // namespace qw

@@ -1,0 +1,124 @@
+// `qwizard report` started as a process: options, files, output, statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/Harness.h"
+
+namespace qw {
+namespace {
+
+const std::string kFixtures = QWIZARD_SOURCE_DIR "/tests/report/fixtures/";
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Report(const std::filesystem::path& dir, const std::string& args) {
+  const std::string command =
+      "cd '" + dir.string() + "' && '" QWIZARD_BINARY "' report " + args + " </dev/null >stdout.txt 2>stderr.txt";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileText(dir / "stdout.txt"), FileText(dir / "stderr.txt")};
+}
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(ReportCommand, TheClassFixtureInEachFormat) {
+  test::TempDir dir;
+  const std::string files = "'" + kFixtures + "ann.jsonl' '" + kFixtures + "ben.jsonl'";
+  const Outcome text = Report(dir.path(), files);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, FileText(kFixtures + "class.txt"));
+  // The torn last line of ann's record and the stray line in ben's.
+  EXPECT_NE(text.err.find("ann.jsonl:29: skipped: not a whole JSON line"), std::string::npos) << text.err;
+  EXPECT_NE(text.err.find("ben.jsonl:5: skipped: not a whole JSON line"), std::string::npos) << text.err;
+  EXPECT_EQ(Lines(text.err), 2);
+
+  const Outcome csv = Report(dir.path(), "--format=csv " + files);
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out, FileText(kFixtures + "class.csv"));
+
+  const Outcome html = Report(dir.path(), "--format=html --output=class.html " + files);
+  EXPECT_EQ(html.status, 0);
+  EXPECT_TRUE(html.out.empty());
+  EXPECT_EQ(FileText(dir.path() / "class.html").rfind("<!DOCTYPE html>", 0), 0u);
+  // Nothing is left beside it.
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 3);  // class.html, stdout.txt, stderr.txt
+}
+
+TEST(ReportCommand, BadOptionsAndFilesGiveOneLineAndStatus2) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "ann.jsonl") << FileText(kFixtures + "ann.jsonl");
+  std::filesystem::create_directory(dir.path() / "class");
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"", "no record files"},
+      {"--format=pdf ann.jsonl", "--format=pdf"},
+      {"--output= ann.jsonl", "--output="},
+      {"--colour ann.jsonl", "--colour"},
+      {"missing.jsonl", "missing.jsonl: no such file"},
+      {"ann.jsonl class", "class: a folder, not a record file"},
+      {"--output=class ann.jsonl", "--output=class: a folder"},
+      {"--output=nowhere/report.txt ann.jsonl", "--output=nowhere/report.txt: cannot be written"},
+      {"--display=window ann.jsonl", "--display=window"},  // the drill's options do not apply
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Report(dir.path(), c.args);
+    EXPECT_EQ(o.status, 2) << c.args;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << c.args << ": " << o.err;
+    EXPECT_TRUE(o.out.empty()) << c.args;
+  }
+}
+
+TEST(ReportCommand, NeverWritesOverARecord) {
+  test::TempDir dir;
+  const std::string record = FileText(kFixtures + "ben.jsonl");
+  std::ofstream(dir.path() / "ben.jsonl") << record;
+  std::filesystem::create_symlink("ben.jsonl", dir.path() / "link.jsonl");
+  for (const char* args :
+       {"--output=ben.jsonl ben.jsonl", "--output=link.jsonl ben.jsonl", "--output=ben.jsonl link.jsonl"}) {
+    const Outcome o = Report(dir.path(), args);
+    EXPECT_EQ(o.status, 2) << args;
+    EXPECT_NE(o.err.find("is one of the record files"), std::string::npos) << o.err;
+    EXPECT_EQ(FileText(dir.path() / "ben.jsonl"), record);
+  }
+}
+
+TEST(ReportCommand, AnOldReportIsReplacedWhole) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "report.csv") << "old";
+  const Outcome o = Report(dir.path(), "--format=csv --output=report.csv '" + kFixtures + "ben.jsonl'");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(FileText(dir.path() / "report.csv").rfind("learner,operation,", 0), 0u);
+}
+
+TEST(ReportCommand, HelpAndUsage) {
+  test::TempDir dir;
+  const Outcome help = Report(dir.path(), "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("qwizard report [--format=text|csv|html] [--output=FILE] FILE..."), std::string::npos);
+  // The program's own help names the report as one entry.
+  const std::string command = "'" QWIZARD_BINARY "' --help >'" + (dir.path() / "help.txt").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_NE(FileText(dir.path() / "help.txt").find("qwizard report"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qw

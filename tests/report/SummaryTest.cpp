@@ -1,0 +1,163 @@
+#include "report/Summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "report/ReportFormats.h"
+
+namespace qw {
+namespace {
+
+const std::string kFixtures = QWIZARD_SOURCE_DIR "/tests/report/fixtures/";
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Summary SummaryOf(const std::vector<std::string>& files) {
+  SummaryBuilder builder;
+  RecordVisitor visitor;
+  visitor.line = [&](const RecordLine& line, const LinePlace&) { builder.Add(line); };
+  visitor.file_end = [&](const std::string&) { builder.EndFile(); };
+  std::string error;
+  EXPECT_TRUE(ReadRecords(files, visitor, error)) << error;
+  return builder.Finish();
+}
+
+TEST(TimeHistogram, TheMedianToTwoSignificantDigits) {
+  struct Case {
+    std::vector<double> ms;
+    double median;
+  };
+  const Case cases[] = {
+      {{4380}, 4300},
+      {{4380, 4390, 4399}, 4300},
+      {{1000, 9000}, 1000},  // the lower of the two middle ones
+      {{1000, 2000, 9000}, 2000},
+      {{42}, 42},
+      {{450.7}, 450},
+      {{14999}, 14000},
+      {{123456}, 120000},
+      {{5e6}, 1e6},  // past the last bucket
+      {{0}, 0},
+  };
+  for (const Case& c : cases) {
+    TimeHistogram h;
+    for (double ms : c.ms) h.Add(ms);
+    EXPECT_EQ(h.MedianMs(), c.median) << c.ms[0];
+  }
+  EXPECT_FALSE(TimeHistogram().MedianMs());
+  for (int bucket = 0; bucket < TimeHistogram::kBuckets; ++bucket)
+    ASSERT_EQ(TimeHistogram::BucketOf(TimeHistogram::LowestMs(bucket)), bucket) << bucket;
+}
+
+TEST(DayTimes, TheMedianNearTheTrueOne) {
+  DayTimes few;
+  for (double ms : {3000.0, 5000.0, 60000.0}) few.Add(ms);
+  EXPECT_GT(*few.MedianMs(), 5000 / 1.26);
+  EXPECT_LT(*few.MedianMs(), 5000 * 1.26);
+  // Times spread evenly on a log scale from 1 s to 100 s: the median is 10 s.
+  DayTimes many;
+  for (int i = 0; i <= 1000; ++i) many.Add(1000 * std::pow(100.0, i / 1000.0));
+  EXPECT_NEAR(*many.MedianMs(), 10000, 200);
+  EXPECT_FALSE(DayTimes().MedianMs());
+}
+
+TEST(MissCounter, ExactWithinItsCapacityAndKeepsWhatIsMissedMostBeyondIt) {
+  MissCounter small(4);
+  const ProblemKey seven_eight{RecordOperation::kMultiplication, 7, 8};
+  for (int i = 0; i < 3; ++i) small.Add(seven_eight);
+  small.Add({RecordOperation::kAddition, 47, 38});
+  EXPECT_TRUE(small.exact());
+  auto top = small.Top(5);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0].first, seven_eight);
+  EXPECT_EQ(top[0].second, 3u);
+
+  // A thousand different problems missed once each, and 7 x 8 after every
+  // second one: a third of all misses, it stays at the top in four counters.
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    small.Add({RecordOperation::kAddition, 10 + i % 80, 10 + i / 80});
+    if (i % 2 == 0) small.Add(seven_eight);
+  }
+  EXPECT_FALSE(small.exact());
+  top = small.Top(1);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0].first, seven_eight);
+}
+
+TEST(Dates, DaysAndBack) {
+  EXPECT_EQ(DaysOfDate("1970-01-01"), 0);
+  EXPECT_EQ(DaysOfDate("2026-12-21"), 20808);
+  EXPECT_EQ(DaysOfDate("2024-03-01").value() - DaysOfDate("2024-02-28").value(), 2);
+  EXPECT_FALSE(DaysOfDate("2026-13-01"));
+  EXPECT_FALSE(DaysOfDate("2026-12"));
+  for (std::int32_t days : {0, 19000, 20808, 21000, -1}) EXPECT_EQ(DaysOfDate(DateOfDays(days)), days);
+}
+
+TEST(Summary, TheClassFixture) {
+  const Summary s = SummaryOf({kFixtures + "ann.jsonl", kFixtures + "ben.jsonl"});
+  ASSERT_EQ(s.learners.size(), 2u);
+  const LearnerSummary& ann = *s.learners[0];
+  EXPECT_EQ(ann.name, "ann");
+  EXPECT_EQ(ann.runs, 2u);
+  const Outcomes add = ann.of(RecordOperation::kAddition).outcomes;
+  EXPECT_EQ(add.first, 1u);
+  EXPECT_EQ(add.second, 1u);
+  EXPECT_EQ(add.third, 1u);
+  EXPECT_EQ(add.wrong, 0u);
+  // Each problem's time is the time of all its tries: 6 s, 3 s and 10 s.
+  EXPECT_EQ(ann.of(RecordOperation::kAddition).times.MedianMs(), 6000);
+  // A problem broken off (72 / 8, one wrong try, then a break) is not done.
+  EXPECT_EQ(ann.of(RecordOperation::kDivision).outcomes.done(), 2u);
+  EXPECT_EQ(ann.of(RecordOperation::kDivision).tries, 5u);
+  EXPECT_EQ(PatternOverall(ann, ColumnPattern::kCarryForgotten).count, 2u);
+  EXPECT_EQ(PatternOverall(ann, ColumnPattern::kBorrowNotTaken).count, 2u);
+  const auto missed = MostMissed(ann, 1);
+  ASSERT_EQ(missed.size(), 1u);
+  EXPECT_EQ(ProblemText(missed[0].first.operation, missed[0].first.a, missed[0].first.b), "7 x 8");
+  EXPECT_EQ(missed[0].second, 2u);
+  EXPECT_EQ(s.whole_class->total().done(), ann.total().done() + s.learners[1]->total().done());
+}
+
+TEST(Summary, TheOrderOfTheFilesChangesNothing) {
+  const std::string one = RenderText(SummaryOf({kFixtures + "ann.jsonl", kFixtures + "ben.jsonl"}));
+  const std::string other = RenderText(SummaryOf({kFixtures + "ben.jsonl", kFixtures + "ann.jsonl"}));
+  EXPECT_EQ(one, other);
+}
+
+// The text and CSV forms of the class fixture, as a teacher sees them.
+TEST(Summary, TextAndCsvOfTheClassFixture) {
+  const Summary s = SummaryOf({kFixtures + "ann.jsonl", kFixtures + "ben.jsonl"});
+  EXPECT_EQ(RenderText(s), FileText(kFixtures + "class.txt"));
+  EXPECT_EQ(RenderCsv(s), FileText(kFixtures + "class.csv"));
+}
+
+TEST(Summary, NamesFromTheRecordAreMadeSafe) {
+  SummaryBuilder builder;
+  RecordLine line;
+  std::string why;
+  ASSERT_TRUE(
+      ParseRecordLine(R"({"type":"try","learner":"=cmd|' /C calc'!A0\u001b[2J<b>","time":"2026-12-01T09:00:00.000Z",)"
+                      R"("operation":"addition","a":47,"b":38,"answer":75,"try":3,"correct":false,"ms":1000})",
+                      line, why))
+      << why;
+  builder.Add(line);
+  const Summary s = builder.Finish();
+  const std::string text = RenderText(s);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_NE(text.find("=cmd|' /C calc'!A0?[2J<b>"), std::string::npos) << text;
+  const std::string csv = RenderCsv(s);
+  EXPECT_NE(csv.find("\n'=cmd|' /C calc'!A0\x1b[2J<b>,addition,1,0,0,0,1,1,1,0,0,0,0\r\n"), std::string::npos) << csv;
+  const std::string html = RenderHtml(s);
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+  EXPECT_NE(html.find("&lt;b&gt;"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qw
