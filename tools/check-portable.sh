@@ -6,7 +6,7 @@ set -e
 cd "$(dirname "$0")/.."
 status=0
 for f in $(git ls-files 'src/platform/*.cpp' 'src/control/*.cpp' 'src/config/*.cpp' 'src/screens/*.cpp' \
-                         'src/drills/*.cpp' 'src/results/*.cpp' 'src/chain/*.cpp' 'src/report/*.cpp'); do
+                         'src/drills/*.cpp' 'src/results/*.cpp' 'src/chain/*.cpp' 'src/record/*.cpp' 'src/report/*.cpp'); do
     if ! clang++ -std=c++20 -stdlib=libc++ -fsyntax-only -Wall -Wextra -Werror -Isrc "$f"; then
         echo "not portable: $f"
         status=1
