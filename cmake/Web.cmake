@@ -10,6 +10,14 @@ if(NOT EXISTS "${QWIZARD_HOST_FONTGEN}")
   message(FATAL_ERROR "The browser build needs the native fontgen: -DQWIZARD_HOST_FONTGEN=<native build>/fontgen")
 endif()
 
+# -O2 (a Release build): of -Os, -O2 and -O3 it gave both the smallest
+# .wasm and the quickest keys (bench/WebBench.mjs); -Os code is slow enough
+# to miss a frame after a key.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE Release)
+endif()
+
 # Exceptions carry the program's errors; they need the runtime's support.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

@@ -9,7 +9,9 @@
 
 // Every access can throw: a browser with storage turned off throws on
 // reaching localStorage at all, a full one on setItem. (No destructuring in
-// these bodies: the minifier of emscripten 3.1.6 mangles it.)
+// these bodies: the minifier of emscripten 3.1.6 mangles it. The bodies are
+// JavaScript, which the C++ formatter would break.)
+// clang-format off
 EM_JS(void, qw_storage_load, (const char* folder, const char* name), {
   const dir = UTF8ToString(folder);
   const wanted = UTF8ToString(name).toLowerCase();
@@ -18,14 +20,14 @@ EM_JS(void, qw_storage_load, (const char* folder, const char* name), {
     const storage = window.localStorage;
     for (let i = 0; i < storage.length; ++i) {
       const key = storage.key(i);
-      if (key != = null && key.toLowerCase() == = wanted) keys.push({name : key, value : storage.getItem(key)});
+      if (key !== null && key.toLowerCase() === wanted) keys.push({name: key, value: storage.getItem(key)});
     }
   } catch (e) {
     keys = [];
   }
   for (const file of keys) {
     const value = file.value;
-    if (value == = null) continue;
+    if (value === null) continue;
     // One character a byte; a character above 255 (the value was edited by
     // hand) keeps its UTF-8 bytes.
     const bytes = [];
@@ -49,9 +51,10 @@ EM_JS(int, qw_storage_store, (const char* name, const unsigned char* bytes, int 
     window.localStorage.setItem(UTF8ToString(name), text);
     return 0;
   } catch (e) {
-    return e && e.name == = "QuotaExceededError" ? 1 : 2;
+    return e && e.name === "QuotaExceededError" ? 1 : 2;
   }
 });
+// clang-format on
 
 namespace qw {
 

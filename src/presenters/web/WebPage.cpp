@@ -2,8 +2,10 @@
 
 #include <emscripten.h>
 
+// clang-format off
 EM_JS(void, qw_page_message, (const char* text), { Module.qwizardPage.message(UTF8ToString(text)); });
 EM_JS(void, qw_page_ended, (const char* message), { Module.qwizardPage.ended(UTF8ToString(message)); });
+// clang-format on
 
 namespace qw {
 

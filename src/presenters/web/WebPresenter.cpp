@@ -9,18 +9,21 @@
 #include "platform/CodePage437.h"
 
 // The page's side of the presenter lives in page.js (Module.qwizardPage);
-// these are the calls into it.
-EM_JS(void, qw_page_start, (int four_three), { Module.qwizardPage.start(four_three != = 0); });
+// these are the calls into it. (The bodies are JavaScript, which the C++
+// formatter would break.)
+// clang-format off
+EM_JS(void, qw_page_start, (int four_three), { Module.qwizardPage.start(four_three !== 0); });
 EM_JS(void, qw_page_put, (const void* rgba, int x, int y, int width, int height),
       { Module.qwizardPage.put(rgba, x, y, width, height); });
 EM_JS(void, qw_page_cursor, (int shown, int row, int col, int rgb),
-      { Module.qwizardPage.cursor(shown != = 0, row, col, rgb); });
+      { Module.qwizardPage.cursor(shown !== 0, row, col, rgb); });
 EM_JS(void, qw_page_announce, (const char* what, const char* text),
       { Module.qwizardPage.announce(UTF8ToString(what), UTF8ToString(text)); });
 EM_JS(void, qw_page_beep, (), { Module.qwizardPage.beep(); });
 EM_JS(void, qw_page_wake, (), { Module.qwizardPage.wake(); });
 // Resolves at the next key, break or press (no timer, no polling).
 EM_ASYNC_JS(void, qw_page_wait_for_key, (), { await Module.qwizardPage.nextKey(); });
+// clang-format on
 
 namespace qw {
 namespace {
