@@ -27,12 +27,12 @@ namespace {
 constexpr const char* kFolder = "/qwizard";
 
 // Options of the command line that have no meaning in a page: the display is
-// the page, and there are no files of the host to read keys from or write
-// snapshots to.
+// the page, and there are no files of the host to read keys from, write
+// snapshots to or keep a learning record in.
 bool NotForThePage(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
   return name == "--display" || name == "--graphics" || name == "--fullscreen" || name == "--keys" ||
-         name == "--snapshots";
+         name == "--snapshots" || name == "--record";
 }
 
 int Run(const qw::Options& options) {

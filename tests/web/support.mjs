@@ -149,15 +149,20 @@ export async function pressKey(page, key, {breakKey = 'Control+c'} = {}) {
   else await page.keyboard.type(key.char);
 }
 
-// Plays `keys`, each one when the page waits for a key, and gives the
-// numbers (from 0) of the waits that a break key answered.
+// Plays `keys`, each one when the page waits for a key, until they or the
+// run end, and gives the numbers (from 0) of the waits that a break key
+// answered.
 export async function playKeys(page, keys, options = {}) {
   const broken = [];
   let waits = await waitCount(page);
   // The first key goes to the first wait, not to one that is already over.
   if (waits > 0) waits -= 1;
   for (const key of keys) {
-    await waitForWaits(page, waits);
+    await page.waitForFunction((n) => {
+      const events = window.__qwizard.events;
+      return events.filter((e) => e.kind === 'wait').length > n || events.some((e) => e.kind === 'end');
+    }, waits, {timeout: 10000});
+    if (await page.evaluate(() => window.__qwizard.events.some((e) => e.kind === 'end'))) break;
     if (key.brk) broken.push(waits);
     await pressKey(page, key, options);
     ++waits;

@@ -268,7 +268,7 @@ test('the touch keypad drives a whole problem set', async () => {
 // The options of the address are the command line's: a bad one gives the
 // command line's message on the page, and nothing runs.
 const kBadOptions = [
-  {query: '?learner=ANN&tables=7', args: ['--learner=ANN', '--tables=7']},
+  {query: '?colour=red', args: ['--colour=red']},
   {query: '?pause-scale=-1', args: ['--pause-scale=-1']},
   {query: '?seed-time=86400', args: ['--seed-time=86400']},
   {query: '?fullscreen=yes', args: ['--fullscreen=yes']},
@@ -292,6 +292,34 @@ describe('options in the address', () => {
       }
     });
   }
+
+  // Whatever this build's command line makes of them: refused with its
+  // message, or taken, with the same frames as the command line gives.
+  test('?learner=ANN&tables=7 as --learner=ANN --tables=7', async () => {
+    const script = '1n{Enter}31{Enter}' + '{Enter}'.repeat(12);  // a multiplication, wrong; the results; the end
+    const args = [...kRunArgs, '--learner=ANN', '--tables=7'];
+    const query = kRunQuery + '&learner=ANN&tables=7';
+    const native = headlessRun(script, {args});
+    if (native.status === 2) {
+      const context = await browser.newContext();
+      try {
+        const page = await newRunPage(context);
+        await page.goto(site.url + query);
+        await page.locator('#message').waitFor({state: 'visible'});
+        assert.equal(await page.locator('#message').textContent(), native.stderr);
+      } finally {
+        await context.close();
+      }
+      return;
+    }
+    const {context, frames} = await runBoth(script, {query, args});
+    try {
+      assert.equal(native.status, 0, native.stderr);
+      assertSameFrames(frames, native.shots, 'tables');
+    } finally {
+      await context.close();
+    }
+  });
 
   test('an option for a terminal is refused as not for the page', async () => {
     const context = await browser.newContext();
