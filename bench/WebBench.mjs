@@ -5,7 +5,11 @@
 //                the first frame with the screen, at most 300 ms (median of
 //                fresh browser contexts; the worst is shown too)
 //   key to frame from the keydown to the frame that shows what it did, p99
-//                at most 16.7 ms (one frame at 60 Hz), over whole runs
+//                at most 16.7 ms (one frame at 60 Hz), over whole runs: the
+//                time until the canvas holds that frame, and whether the
+//                browser's next frame after the key shows it (the time to
+//                that next frame's start is given too; it adds the wait for
+//                the display's next refresh, up to 16.7 ms by itself)
 //   idle         the page's main thread busy while the program waits for a
 //                key, at most 1 % (DevTools Protocol Performance.getMetrics
 //                TaskDuration over 5 s), at a key poll and at a line input
@@ -41,11 +45,16 @@ function percentile(values, p) {
 // has drawn what it did (its next wait, pause or end) and to the start of
 // the browser's next frame after that.
 function measureInPage() {
-  window.__qwizardBench = {firstFrame: null, drawn: [], framed: []};
+  window.__qwizardBench = {firstFrame: null, drawn: [], framed: [], missed: 0};
   const bench = window.__qwizardBench;
   let keyAt = null;
+  let frameAfterKey = false;  // the browser has begun a frame since the key
   window.addEventListener('keydown', (e) => {
     keyAt = e.timeStamp;
+    frameAfterKey = false;
+    requestAnimationFrame(() => {
+      frameAfterKey = true;
+    });
   }, true);
   for (const kind of ['wait', 'pause', 'end']) {
     document.addEventListener('qwizard:' + kind, () => {
@@ -59,6 +68,7 @@ function measureInPage() {
       const at = keyAt;
       keyAt = null;
       bench.drawn.push(performance.now() - at);
+      if (frameAfterKey) ++bench.missed;
       requestAnimationFrame(() => bench.framed.push(performance.now() - at));
     });
   }
@@ -81,6 +91,7 @@ async function firstFrames(browser, url) {
 async function keyToFrame(browser, url) {
   const drawn = [];
   const framed = [];
+  let missed = 0;
   for (let repeat = 0; repeat < kRunRepeats; ++repeat) {
     for (const flavour of ['mono', 'cga', 'ega']) {
       const context = await browser.newContext();
@@ -99,10 +110,11 @@ async function keyToFrame(browser, url) {
       const measured = await page.evaluate(() => window.__qwizardBench);
       drawn.push(...measured.drawn);
       framed.push(...measured.framed);
+      missed += measured.missed;
       await context.close();
     }
   }
-  return {drawn, framed};
+  return {drawn, framed, missed};
 }
 
 // The share of 5 s that the page's main thread spends on tasks while the
@@ -157,12 +169,14 @@ try {
   report('first frame, median of fresh loads', percentile(first, 50), 'ms', '<= 300 ms', percentile(first, 50) <= 300,
          `worst ${Math.max(...first).toFixed(1)} ms of ${first.length}`);
 
-  const {drawn, framed} = await keyToFrame(browser, site.url);
-  report('key to frame drawn, p99', percentile(drawn, 99), 'ms', '<= 16.7 ms', percentile(drawn, 99) <= 16.7,
-         `median ${percentile(drawn, 50).toFixed(2)} ms, ${drawn.length} keys`);
-  report('key to the next frame begun, p99', percentile(framed, 99), 'ms', '<= 16.7 ms',
-         percentile(framed, 99) <= 16.7, `median ${percentile(framed, 50).toFixed(2)} ms, worst ` +
-             `${Math.max(...framed).toFixed(2)} ms`);
+  const {drawn, framed, missed} = await keyToFrame(browser, site.url);
+  report('key to its frame drawn, p99', percentile(drawn, 99), 'ms', '<= 16.7 ms', percentile(drawn, 99) <= 16.7,
+         `median ${percentile(drawn, 50).toFixed(2)} ms, worst ${Math.max(...drawn).toFixed(2)} ms, ` +
+             `${drawn.length} keys`);
+  const shown = (100 * (drawn.length - missed)) / drawn.length;
+  report('keys shown by the next frame', shown, '%', '100 %', missed === 0);
+  report('key to the next frame begun, p99', percentile(framed, 99), 'ms', 'info', true,
+         `median ${percentile(framed, 50).toFixed(2)} ms (the wait for the refresh included)`);
 
   const poll = await idleShare(browser, site.url, '1n{Enter}');  // the menu: a key poll
   report('main thread busy at a key poll', poll.share * 100, '%', '<= 1 %', poll.share <= 0.01);
