@@ -12,4 +12,4 @@ qwizard_ensure_packages
 qwizard_build build qwizard >/dev/null
 qwizard_build_web build >/dev/null
 qwizard_web_test_packages
-exec timeout 900 node --test --test-concurrency=1 "$@" tests/web/web.test.mjs
+exec timeout 900 node --test "$@" tests/web/web.test.mjs

@@ -5,7 +5,7 @@
 // refuses its storage; the break key; the touch keypad; the options of the
 // address; the canvas and its scaling.
 //
-//   node --test tests/web/    (tests/web/run-tests.sh builds what it needs)
+//   node --test tests/web/web.test.mjs    (tests/web/run-tests.sh builds what it needs)
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
