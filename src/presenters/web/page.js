@@ -48,7 +48,9 @@
   let shownHeight = kHeight;
 
   // The largest whole-number scale that fits the window (above the keypad,
-  // when there is one); a window smaller than the picture gets it fitted.
+  // when there is one); a window smaller than the picture (a phone) gets it
+  // fitted and smoothed, since dropping whole pixel rows would break the
+  // glyphs.
   function layout() {
     const keypadHeight = keypad.offsetHeight > 0 ? keypad.offsetHeight + 12 : 0;
     const room = document.documentElement.clientWidth - 16;
@@ -63,6 +65,7 @@
     }
     frame.style.width = w + 'px';
     frame.style.height = h + 'px';
+    canvas.style.imageRendering = scale < 1 ? 'auto' : '';
   }
   window.addEventListener('resize', layout);
 
