@@ -1,5 +1,7 @@
 #include "platform/Picture.h"
 
+#include <algorithm>
+
 #include "platform/Font.h"
 
 namespace qw {
@@ -25,6 +27,37 @@ void RenderPicture(const Screen& screen, Picture& out) {
   out.resize(static_cast<std::size_t>(Screen::kWidth * Screen::kHeight));
   for (int row = 1; row <= Screen::kRows; ++row)
     for (int col = 1; col <= Screen::kCols; ++col) RenderCell(screen, row, col, out);
+}
+
+std::vector<PictureArea> UpdatePicture(const Screen& screen, const ScreenChanges& changes, Picture& picture) {
+  constexpr std::size_t kPixels = static_cast<std::size_t>(Screen::kWidth * Screen::kHeight);
+  if (picture.size() != kPixels || changes.full || changes.scrolls >= Screen::kScrollRows) {
+    RenderPicture(screen, picture);
+    return {{0, 0, Screen::kWidth, Screen::kHeight}};
+  }
+  std::vector<PictureArea> areas;
+  constexpr int kRowPixels = Screen::kCellHeight * Screen::kWidth;
+  if (changes.scrolls > 0) {
+    // The rows that stayed move up with the model's; the rows it cleared are
+    // among the changed cells.
+    const auto shift = static_cast<std::ptrdiff_t>(changes.scrolls * kRowPixels);
+    std::copy(picture.begin() + shift, picture.begin() + Screen::kScrollRows * kRowPixels, picture.begin());
+    areas.push_back({0, 0, Screen::kWidth, Screen::kScrollRows * Screen::kCellHeight});
+  }
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    int first = 0;
+    int last = 0;
+    for (int col = 1; col <= Screen::kCols; ++col) {
+      if (!changes.cells[static_cast<std::size_t>((row - 1) * Screen::kCols + (col - 1))]) continue;
+      RenderCell(screen, row, col, picture);
+      if (first == 0) first = col;
+      last = col;
+    }
+    if (first == 0 || (changes.scrolls > 0 && row <= Screen::kScrollRows)) continue;
+    areas.push_back({(first - 1) * Screen::kCellWidth, (row - 1) * Screen::kCellHeight,
+                     (last - first + 1) * Screen::kCellWidth, Screen::kCellHeight});
+  }
+  return areas;
 }
 
 }  // namespace qw

@@ -1,7 +1,7 @@
 // The 640x350 picture that the screen shows, as colour numbers 0 to 15: in
 // text mode each cell drawn with the 8x14 font in its colours, in graphics
 // mode the page with value 0 shown as the background colour. Snapshots, the
-// window and the sixel output draw from it.
+// window, the web page and the sixel output draw from it.
 #pragma once
 
 #include <array>
@@ -43,5 +43,17 @@ void RenderPicture(const Screen& screen, Picture& out);
 
 // Draws the pixels of one text cell (row, col) into `out`, a full picture.
 void RenderCell(const Screen& screen, int row, int col, Picture& out);
+
+// An area of the picture, in pixels.
+struct PictureArea {
+  int x, y, width, height;
+};
+
+// Brings `picture` up to date with `changes`, the changes just taken from
+// `screen`, drawing only what changed, and gives the areas that now differ
+// (for a presenter that uploads only those): per text row the span of its
+// changed cells, after a scroll rows 1 to 24 whole, and the whole picture
+// when `picture` is empty, after a mode change, or when every row scrolled.
+std::vector<PictureArea> UpdatePicture(const Screen& screen, const ScreenChanges& changes, Picture& picture);
 
 }  // namespace qw

@@ -1,0 +1,78 @@
+# The browser build, made with emscripten (emcmake cmake -B build-web ...;
+# tools/build-web.sh does it all): the same layers as the native build, the
+# web presenter in place of the others, and a site folder that any static web
+# server can hold: build-web/site/ with index.html, qwizard.js, qwizard.wasm.
+#
+# The glyph table is made by the native build's fontgen (FreeType is a host
+# library here): QWIZARD_HOST_FONTGEN names it.
+set(QWIZARD_HOST_FONTGEN "" CACHE FILEPATH "The native build's fontgen, which makes the glyph table")
+if(NOT EXISTS "${QWIZARD_HOST_FONTGEN}")
+  message(FATAL_ERROR "The browser build needs the native fontgen: -DQWIZARD_HOST_FONTGEN=<native build>/fontgen")
+endif()
+
+# -O2 (a Release build): of -Os, -O2 and -O3 it gave both the smallest
+# .wasm and the quickest keys (bench/WebBench.mjs); -Os code is slow enough
+# to miss a frame after a key.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE Release)
+endif()
+
+# Exceptions carry the program's errors; they need the runtime's support.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+set(QWIZARD_GLYPHS ${CMAKE_BINARY_DIR}/generated/FontGlyphs.cpp)
+add_custom_command(
+  OUTPUT ${QWIZARD_GLYPHS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${QWIZARD_HOST_FONTGEN} ${QWIZARD_FONT} ${QWIZARD_GLYPHS}
+  DEPENDS ${QWIZARD_HOST_FONTGEN} ${QWIZARD_FONT}
+  COMMENT "Making the 8x14 glyph table from the Terminus font")
+
+file(GLOB_RECURSE QWIZARD_ALL_SOURCES CONFIGURE_DEPENDS src/*.h src/*.cpp)
+set(QWIZARD_LAYERS_STAMP ${CMAKE_BINARY_DIR}/generated/layers.stamp)
+add_custom_command(
+  OUTPUT ${QWIZARD_LAYERS_STAMP}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_ROOT=${CMAKE_SOURCE_DIR}/src -DSTAMP=${QWIZARD_LAYERS_STAMP}
+          -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+  DEPENDS ${QWIZARD_ALL_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+  COMMENT "Checking that no layer includes a higher one")
+add_custom_target(qwizard_layers DEPENDS ${QWIZARD_LAYERS_STAMP})
+
+# The layers, as in the native build.
+file(GLOB QWIZARD_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
+add_library(qwizard_platform STATIC ${QWIZARD_PLATFORM_SOURCES} ${QWIZARD_GLYPHS})
+target_include_directories(qwizard_platform PUBLIC src)
+add_dependencies(qwizard_platform qwizard_layers)
+
+add_subdirectory(src/presenters/web)
+
+set(QWIZARD_PROGRAM_FOLDERS control config screens drills results)
+set(QWIZARD_PROGRAM_SOURCES "")
+foreach(folder ${QWIZARD_PROGRAM_FOLDERS})
+  file(GLOB sources CONFIGURE_DEPENDS src/${folder}/*.cpp)
+  list(APPEND QWIZARD_PROGRAM_SOURCES ${sources})
+endforeach()
+add_library(qwizard_program STATIC ${QWIZARD_PROGRAM_SOURCES})
+target_link_libraries(qwizard_program PUBLIC qwizard_platform)
+
+add_library(qwizard_chain STATIC src/chain/Chain.cpp)
+target_link_libraries(qwizard_chain PUBLIC qwizard_program)
+
+# main: the address's options, composing a Program with the web presenter.
+set(QWIZARD_SITE ${CMAKE_BINARY_DIR}/site)
+set(QWIZARD_PAGE_SCRIPT ${CMAKE_SOURCE_DIR}/src/presenters/web/page.js)
+add_executable(qwizard src/main/WebMain.cpp src/main/Options.cpp)
+target_link_libraries(qwizard PRIVATE qwizard_chain qwizard_web)
+set_target_properties(qwizard PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${QWIZARD_SITE}
+                                         LINK_DEPENDS ${QWIZARD_PAGE_SCRIPT})
+target_link_options(qwizard PRIVATE
+  # Key waits and pauses suspend the program and give the page back to the
+  # browser until the key or the timer.
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1
+  --pre-js ${QWIZARD_PAGE_SCRIPT})
+configure_file(src/presenters/web/index.html ${QWIZARD_SITE}/index.html COPYONLY)

@@ -1,0 +1,69 @@
+// The web presenter: the screen model drawn as its 640x350 picture into the
+// page's <canvas id="screen"> (only the changed areas uploaded), the
+// line-input cursor as an element over it, keys from the page's keydown
+// events and its touch keypad. Every wait yields to the browser: a key wait
+// awaits the next key, a pause is one timer, so the page is idle meanwhile.
+// The browser's main (src/main/WebMain.cpp) makes one per page; the page's
+// script (page.js) hands it the keys.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Picture.h"
+#include "platform/Presenter.h"
+#include "presenters/PresenterSettings.h"
+#include "presenters/web/WebKeys.h"
+
+namespace qw {
+
+class WebPresenter final : public Presenter {
+ public:
+  // Past this many keys waiting, a key is refused with a beep.
+  static constexpr std::size_t kMaxQueuedKeys = 4096;
+
+  // Takes the page's canvas and keys; one at a time.
+  explicit WebPresenter(const PresenterSettings& settings);
+  ~WebPresenter() override;
+  WebPresenter(const WebPresenter&) = delete;
+  WebPresenter& operator=(const WebPresenter&) = delete;
+
+  std::optional<Key> TakeKey(Screen& screen) override;
+  void WaitForKey(Screen& screen) override;
+  void Sleep(Screen& screen, std::chrono::microseconds duration) override;
+  Interrupt PendingInterrupt() override;
+  void ClearBreak() override;
+  void Beep() override;
+  void Finish(Screen& screen) override;
+
+  // A keydown of the page or a press on its keypad; whether it was taken
+  // (the page then keeps the browser from acting on it).
+  bool KeyDown(const BrowserKeyDown& event);
+
+ private:
+  // Takes the screen's changes into the picture and uploads what changed.
+  void Draw(Screen& screen);
+  // Tells the page's listeners that the program waits ("wait", "pause") or
+  // has ended ("end"), with the text of the screen.
+  void Announce(const char* what, const Screen& screen);
+
+  Picture picture_;
+  std::vector<std::uint32_t> rgba_;  // the canvas' pixels, as the page's ImageData holds them
+
+  // The cursor as last shown.
+  bool cursor_shown_ = false;
+  int cursor_row_ = 0;
+  int cursor_col_ = 0;
+  std::uint32_t cursor_rgb_ = 0;
+
+  std::deque<Key> keys_;
+  bool break_pending_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace qw

@@ -1,0 +1,37 @@
+// The browser tests (tests/web/) play the whole runs of the headless tests;
+// their key scripts are kept beside them as files, which must stay the keys
+// of those runs. QWIZARD_UPDATE_GOLDEN=1 writes them afresh.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "control/WholeRunKeys.h"
+
+namespace qw {
+namespace {
+
+TEST(WebRunKeys, AreTheKeysOfTheWholeRuns) {
+  const bool update = std::getenv("QWIZARD_UPDATE_GOLDEN") && std::string(std::getenv("QWIZARD_UPDATE_GOLDEN")) == "1";
+  const std::pair<char, const char*> flavours[] = {{'1', "mono"}, {'2', "cga"}, {'3', "ega"}};
+  for (const auto& [key, name] : flavours) {
+    const auto path =
+        std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "web" / "runs" / (std::string(name) + ".keys");
+    const std::string keys = test::RunKeys(key) + "\n";
+    if (update) {
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary) << keys;
+      continue;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), keys) << path << " (QWIZARD_UPDATE_GOLDEN=1 writes it)";
+  }
+}
+
+}  // namespace
+}  // namespace qw

@@ -1,0 +1,235 @@
+// What the browser tests and benchmarks share: the site served from
+// localhost, Debian's chromium started headless by playwright-core, the page
+// followed through its events, keys pressed as a headless key script names
+// them, and the native program's headless runs to compare with.
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {chromium} from 'playwright-core';
+import {PNG} from 'pngjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = path.resolve(here, '../..');
+export const siteDir = process.env.QWIZARD_SITE || path.join(sourceDir, 'build-web/site');
+export const nativeBinary = process.env.QWIZARD_BINARY || path.join(sourceDir, 'build/qwizard');
+const chromiumPath = process.env.QWIZARD_CHROMIUM || '/usr/bin/chromium';
+
+const kContentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+};
+
+// Serves the site folder on 127.0.0.1 at a free port, as any static server
+// would: the files as they are, nothing else.
+export async function serveSite(root = siteDir) {
+  const server = http.createServer((request, response) => {
+    let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (name.endsWith('/')) name += 'index.html';
+    const file = path.join(root, path.normalize(name));
+    if (!file.startsWith(root + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, {'content-type': kContentTypes[path.extname(file)] || 'application/octet-stream'});
+      response.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// Debian's chromium, headless. Playwright gives it a new, empty profile
+// (user-data-dir) of its own and passes --no-sandbox.
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    args: [
+      '--headless',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+// Before the page's own script runs: collects the page's events ("wait",
+// "pause", "end"), each with its time, the screen's text and, when
+// `capture`, the canvas read back as a PNG data URL at that moment.
+function collectEvents(capture) {
+  window.__qwizard = {events: []};
+  for (const kind of ['wait', 'pause', 'end']) {
+    document.addEventListener('qwizard:' + kind, (e) => {
+      const canvas = document.getElementById('screen');
+      window.__qwizard.events.push(
+          {kind, at: performance.now(), text: e.detail.text, png: capture ? canvas.toDataURL('image/png') : null});
+    });
+  }
+}
+
+// A new page (in `context`) following its events; not yet navigated.
+export async function newRunPage(context, {capture = true} = {}) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.addInitScript(collectEvents, capture);
+  return page;
+}
+
+export function eventsOf(page) {
+  return page.evaluate(() => window.__qwizard.events);
+}
+
+function waitCount(page) {
+  return page.evaluate(() => window.__qwizard.events.filter((e) => e.kind === 'wait').length);
+}
+
+// Waits until the page has announced more than `count` key waits.
+export function waitForWaits(page, count, timeout = 10000) {
+  return page.waitForFunction(
+      (n) => window.__qwizard.events.filter((e) => e.kind === 'wait').length > n, count, {timeout});
+}
+
+export function waitForEnd(page, timeout = 10000) {
+  return page.waitForFunction(() => window.__qwizard.events.some((e) => e.kind === 'end'), null, {timeout});
+}
+
+// A headless key script as a list of keys: {char}, {name} (a key of the
+// keyboard, as playwright names it) or {brk} (Ctrl+C; Ctrl+Break when the
+// script's caller asks).
+const kNamedKeys = {
+  Enter: 'Enter', Esc: 'Escape', Backspace: 'Backspace', Tab: 'Tab', Up: 'ArrowUp', Down: 'ArrowDown',
+  Left: 'ArrowLeft', Right: 'ArrowRight', Home: 'Home', End: 'End', PgUp: 'PageUp', PgDn: 'PageDown',
+  Ins: 'Insert', Del: 'Delete',
+};
+export function parseKeyScript(text) {
+  const keys = [];
+  for (let i = 0; i < text.length; ++i) {
+    const c = text[i];
+    if (c === '\n' || c === '\r') continue;
+    if (c === '{' && text[i + 1] === '{') {
+      keys.push({char: '{'});
+      ++i;
+      continue;
+    }
+    if (c !== '{') {
+      keys.push({char: c});
+      continue;
+    }
+    const end = text.indexOf('}', i);
+    const name = text.slice(i + 1, end);
+    i = end;
+    if (name === 'Break') keys.push({brk: true});
+    else if (/^F([1-9]|1[0-2])$/.test(name)) keys.push({name});
+    else if (name in kNamedKeys) keys.push({name: kNamedKeys[name]});
+    else throw new Error('unknown key {' + name + '} in a key script');
+  }
+  return keys;
+}
+
+export async function pressKey(page, key, {breakKey = 'Control+c'} = {}) {
+  if (key.brk) await page.keyboard.press(breakKey);
+  else if (key.name) await page.keyboard.press(key.name);
+  else await page.keyboard.type(key.char);
+}
+
+// Plays `keys`, each one when the page waits for a key, until they or the
+// run end, and gives the numbers (from 0) of the waits that a break key
+// answered.
+export async function playKeys(page, keys, options = {}) {
+  const broken = [];
+  let waits = await waitCount(page);
+  // The first key goes to the first wait, not to one that is already over.
+  if (waits > 0) waits -= 1;
+  for (const key of keys) {
+    await page.waitForFunction((n) => {
+      const events = window.__qwizard.events;
+      return events.filter((e) => e.kind === 'wait').length > n || events.some((e) => e.kind === 'end');
+    }, waits, {timeout: 10000});
+    if (await page.evaluate(() => window.__qwizard.events.some((e) => e.kind === 'end'))) break;
+    if (key.brk) broken.push(waits);
+    await pressKey(page, key, options);
+    ++waits;
+  }
+  return broken;
+}
+
+// The frames of the page's events (pauses, key waits, the end) that the
+// headless presenter also snapshots: every event except the key waits that
+// a break key answered (the headless run sees its break at once).
+export function framesOf(events, brokenWaits) {
+  const frames = [];
+  let wait = 0;
+  for (const e of events) {
+    if (e.kind === 'wait' && brokenWaits.includes(wait++)) continue;
+    frames.push(e);
+  }
+  return frames;
+}
+
+// Runs the native program headless with `keys` in a new folder (holding
+// `config` as QWIZARD.CFG, when given); gives its exit status, its
+// snapshots in order ({txt, png}) and the folder's configuration file.
+export function headlessRun(keys, {args = [], config = null} = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qwizard-web-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'keys.txt'), keys);
+    if (config !== null) fs.writeFileSync(path.join(dir, 'QWIZARD.CFG'), config, 'latin1');
+    const run = spawnSync(nativeBinary,
+        ['--display=headless', '--keys=keys.txt', '--snapshots=shots', ...args], {cwd: dir, encoding: 'utf8'});
+    const shots = [];
+    for (let n = 1; fs.existsSync(path.join(dir, 'shots', String(n).padStart(4, '0') + '.txt')); ++n) {
+      const stem = path.join(dir, 'shots', String(n).padStart(4, '0'));
+      shots.push({txt: fs.readFileSync(stem + '.txt', 'utf8'), png: fs.readFileSync(stem + '.png')});
+    }
+    const names = fs.readdirSync(dir).filter((n) => n.toLowerCase() === 'qwizard.cfg').sort();
+    const configAfter = names.length ? fs.readFileSync(path.join(dir, names[0]), 'latin1') : null;
+    return {status: run.status, stderr: run.stderr, shots, config: configAfter};
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+}
+
+// The RGB pixels of a PNG (any colour type and depth), with its size.
+export function decodeRgb(png) {
+  const image = PNG.sync.read(png);
+  const rgb = Buffer.alloc(image.width * image.height * 3);
+  for (let i = 0, j = 0; i < image.data.length; i += 4, j += 3) {
+    rgb[j] = image.data[i];
+    rgb[j + 1] = image.data[i + 1];
+    rgb[j + 2] = image.data[i + 2];
+  }
+  return {width: image.width, height: image.height, rgb};
+}
+
+export function dataUrlBytes(url) {
+  return Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
+}
+
+// Where two pictures first differ, or null when they are the same.
+export function firstDifference(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return `size ${a.width}x${a.height} against ${b.width}x${b.height}`;
+  for (let i = 0; i < a.rgb.length; ++i) {
+    if (a.rgb[i] !== b.rgb[i]) {
+      const pixel = Math.floor(i / 3);
+      return `pixel (${pixel % a.width}, ${Math.floor(pixel / a.width)})`;
+    }
+  }
+  return null;
+}
