@@ -14,8 +14,9 @@
 
 namespace qw {
 
-// The usage line of the report, also shown by the program's --help.
-std::string ReportUsage();
+// The usage line of the report, also shown by the program's --help (inline,
+// so that the browser build's help needs nothing of the report).
+inline std::string ReportUsage() { return "qwizard report [--format=text|csv|html] [--output=FILE] FILE..."; }
 
 int RunReportCommand(const std::vector<std::string>& args, std::FILE* out = stdout, std::FILE* err = stderr);
 
