@@ -27,13 +27,11 @@ void AppendRun(std::string& out, char sixel, int count) {
 
 int Percent(std::uint8_t v) { return (v * 100 + 127) / 255; }
 
-// Selects colour register c, defining it the first time it is used.
-void SelectColor(int c, std::array<bool, kColors>& defined, std::string& out) {
+// Defines colour register c as colour number c.
+void DefineColor(int c, std::string& out) {
+  const Rgb& rgb = kPalette[static_cast<std::size_t>(c)];
   out += esc::kSixelColor;
   AppendNumber(out, c);
-  if (defined[static_cast<std::size_t>(c)]) return;
-  defined[static_cast<std::size_t>(c)] = true;
-  const Rgb& rgb = kPalette[static_cast<std::size_t>(c)];
   out += ";2;";
   AppendNumber(out, Percent(rgb.r));
   out += ';';
@@ -56,90 +54,126 @@ void AppendSixels(const std::array<char, Screen::kWidth>& bits, int first, int l
   }
 }
 
+// What one band of the image holds: per cell column, the band's pixel rows
+// that belong to given cells.
+struct BandMask {
+  std::array<std::uint8_t, Screen::kCols> rows{};
+  int first_col = -1;
+  int last_col = -1;
+  int pixel_rows = 0;
+};
+
+BandMask MaskOf(const ScreenChanges::Cells& cells, int band) {
+  BandMask m;
+  const int y0 = band * kBandRows;
+  m.pixel_rows = std::min(kBandRows, Screen::kHeight - y0);
+  // A band holds rows of at most two text rows.
+  const int upper = y0 / Screen::kCellHeight;
+  const int lower = (y0 + m.pixel_rows - 1) / Screen::kCellHeight;
+  std::uint8_t upper_rows = 0, lower_rows = 0;
+  for (int dy = 0; dy < m.pixel_rows; ++dy)
+    ((y0 + dy) / Screen::kCellHeight == upper ? upper_rows : lower_rows) |= static_cast<std::uint8_t>(1 << dy);
+  for (int col = 0; col < Screen::kCols; ++col) {
+    std::uint8_t rows = cells.test(static_cast<std::size_t>(upper * Screen::kCols + col)) ? upper_rows : 0;
+    if (lower != upper && cells.test(static_cast<std::size_t>(lower * Screen::kCols + col))) rows |= lower_rows;
+    m.rows[static_cast<std::size_t>(col)] = rows;
+    if (rows == 0) continue;
+    if (m.first_col < 0) m.first_col = col;
+    m.last_col = col;
+  }
+  return m;
+}
+
+using Band = std::array<std::array<std::uint8_t, Screen::kWidth>, kBandRows>;
+
+// Reads the band's pixels under the mask, and counts them by colour.
+std::array<int, kColors> ReadBand(const Screen& screen, const PageCursor& cursor, int band, const BandMask& m,
+                                  Band& pixels) {
+  std::array<int, kColors> count{};
+  for (int col = m.first_col; col <= m.last_col; ++col) {
+    const std::uint8_t rows = m.rows[static_cast<std::size_t>(col)];
+    if (rows == 0) continue;
+    const int x0 = col * Screen::kCellWidth;
+    for (int dy = 0; dy < m.pixel_rows; ++dy) {
+      if (!(rows & (1 << dy))) continue;
+      std::uint8_t* line = pixels[static_cast<std::size_t>(dy)].data();
+      ShownRow(screen, cursor, band * kBandRows + dy, x0, x0 + Screen::kCellWidth, line);
+      for (int x = x0; x < x0 + Screen::kCellWidth; ++x) ++count[line[x] & 15];
+    }
+  }
+  return count;
+}
+
+// The commonest colour paints every pixel under the mask; the others then
+// paint over it, each its own pixels.
+int Commonest(const std::array<int, kColors>& count) {
+  int common = 0;
+  for (int c = 1; c < kColors; ++c)
+    if (count[static_cast<std::size_t>(c)] > count[static_cast<std::size_t>(common)]) common = c;
+  return common;
+}
+
 }  // namespace
 
 void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const ScreenChanges::Cells& cells,
                       std::string& out) {
   if (cells.none()) return;
-  constexpr int w = Screen::kWidth;
-  constexpr int h = Screen::kHeight;
+  Band pixels{};
+  // First the colours the image uses: some terminals only take colour
+  // registers defined before the pixels, so all are defined at its start.
+  std::array<bool, kColors> used{};
+  for (int b = 0; b < kBands; ++b) {
+    const BandMask m = MaskOf(cells, b);
+    if (m.first_col < 0) continue;
+    const std::array<int, kColors> count = ReadBand(screen, cursor, b, m, pixels);
+    for (int c = 0; c < kColors; ++c)
+      used[static_cast<std::size_t>(c)] = used[static_cast<std::size_t>(c)] || count[static_cast<std::size_t>(c)] > 0;
+  }
+
   out += esc::kSixelStart;
   // Pixels of aspect 1:1; the whole page gives its size too.
   out += esc::kSixelRaster;
   out += "1;1";
   if (cells.all()) {
     out += ';';
-    AppendNumber(out, w);
+    AppendNumber(out, Screen::kWidth);
     out += ';';
-    AppendNumber(out, h);
+    AppendNumber(out, Screen::kHeight);
   }
-  std::array<bool, kColors> defined{};
-  std::array<std::array<std::uint8_t, w>, kBandRows> band{};
-  std::array<std::uint8_t, Screen::kCols> mask{};  // per cell column: the band's rows to paint
-  std::array<char, w> bits{};
+  for (int c = 0; c < kColors; ++c)
+    if (used[static_cast<std::size_t>(c)]) DefineColor(c, out);
+
+  std::array<char, Screen::kWidth> bits{};
   int at_band = 0;  // the band the image's next sixels go to
   for (int b = 0; b < kBands; ++b) {
-    const int y0 = b * kBandRows;
-    const int rows = std::min(kBandRows, h - y0);
-    // A band holds rows of at most two text rows.
-    const int upper = y0 / Screen::kCellHeight;
-    const int lower = (y0 + rows - 1) / Screen::kCellHeight;
-    std::uint8_t upper_rows = 0, lower_rows = 0;
-    for (int dy = 0; dy < rows; ++dy)
-      ((y0 + dy) / Screen::kCellHeight == upper ? upper_rows : lower_rows) |= static_cast<std::uint8_t>(1 << dy);
-    int first_col = -1, last_col = -1;
-    for (int col = 0; col < Screen::kCols; ++col) {
-      std::uint8_t m = cells.test(static_cast<std::size_t>(upper * Screen::kCols + col)) ? upper_rows : 0;
-      if (lower != upper && cells.test(static_cast<std::size_t>(lower * Screen::kCols + col))) m |= lower_rows;
-      mask[static_cast<std::size_t>(col)] = m;
-      if (m == 0) continue;
-      if (first_col < 0) first_col = col;
-      last_col = col;
-    }
-    if (first_col < 0) continue;
-
-    // The band's pixels under the mask, and how many of each colour.
-    std::array<int, kColors> count{};
-    for (int col = first_col; col <= last_col; ++col) {
-      const std::uint8_t m = mask[static_cast<std::size_t>(col)];
-      if (m == 0) continue;
-      const int x0 = col * Screen::kCellWidth;
-      for (int dy = 0; dy < rows; ++dy) {
-        if (!(m & (1 << dy))) continue;
-        std::uint8_t* line = band[static_cast<std::size_t>(dy)].data();
-        ShownRow(screen, cursor, y0 + dy, x0, x0 + Screen::kCellWidth, line);
-        for (int x = x0; x < x0 + Screen::kCellWidth; ++x) ++count[line[x] & 15];
-      }
-    }
-    // The commonest colour paints every pixel under the mask; the others
-    // then paint over it, each its own pixels.
-    int common = 0;
-    for (int c = 1; c < kColors; ++c)
-      if (count[static_cast<std::size_t>(c)] > count[static_cast<std::size_t>(common)]) common = c;
-
+    const BandMask m = MaskOf(cells, b);
+    if (m.first_col < 0) continue;
+    const std::array<int, kColors> count = ReadBand(screen, cursor, b, m, pixels);
+    const int common = Commonest(count);
     for (; at_band < b; ++at_band) out += esc::kSixelNextBand;
-    const int first_x = first_col * Screen::kCellWidth;
-    const int last_x = last_col * Screen::kCellWidth + Screen::kCellWidth - 1;
+    const int first_x = m.first_col * Screen::kCellWidth;
+    const int last_x = m.last_col * Screen::kCellWidth + Screen::kCellWidth - 1;
     bool first_color = true;
     for (int step = 0; step < kColors; ++step) {
       // The common colour first, then the others in order.
       const int c = step == 0 ? common : (step <= common ? step - 1 : step);
       if (count[static_cast<std::size_t>(c)] == 0) continue;
       for (int x = first_x; x <= last_x; ++x) {
-        const std::uint8_t m = mask[static_cast<std::size_t>(x / Screen::kCellWidth)];
+        const std::uint8_t rows = m.rows[static_cast<std::size_t>(x / Screen::kCellWidth)];
         std::uint8_t s = 0;
         if (c == common) {
-          s = m;
+          s = rows;
         } else {
-          for (int dy = 0; dy < rows; ++dy)
-            if ((m & (1 << dy)) && (band[static_cast<std::size_t>(dy)][static_cast<std::size_t>(x)] & 15) == c)
+          for (int dy = 0; dy < m.pixel_rows; ++dy)
+            if ((rows & (1 << dy)) && (pixels[static_cast<std::size_t>(dy)][static_cast<std::size_t>(x)] & 15) == c)
               s = static_cast<std::uint8_t>(s | (1 << dy));
         }
         bits[static_cast<std::size_t>(x)] = static_cast<char>(s);
       }
       if (!first_color) out += esc::kSixelCarriageReturn;
       first_color = false;
-      SelectColor(c, defined, out);
+      out += esc::kSixelColor;
+      AppendNumber(out, c);
       AppendSixels(bits, first_x, last_x, out);
     }
   }
