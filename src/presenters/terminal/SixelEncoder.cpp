@@ -54,6 +54,24 @@ void AppendSixels(const std::array<char, Screen::kWidth>& bits, int first, int l
   }
 }
 
+// Which cells are given, row by row (0-based), looked up for every band.
+struct GivenCells {
+  std::array<std::array<bool, Screen::kCols>, Screen::kRows> cell{};
+  std::array<bool, Screen::kRows> row{};
+};
+
+GivenCells GivenOf(const ScreenChanges::Cells& cells) {
+  GivenCells g;
+  for (int r = 0; r < Screen::kRows; ++r) {
+    for (int c = 0; c < Screen::kCols; ++c) {
+      const bool given = cells[static_cast<std::size_t>(r * Screen::kCols + c)];
+      g.cell[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = given;
+      g.row[static_cast<std::size_t>(r)] = g.row[static_cast<std::size_t>(r)] || given;
+    }
+  }
+  return g;
+}
+
 // What one band of the image holds: per cell column, the band's pixel rows
 // that belong to given cells.
 struct BandMask {
@@ -63,20 +81,24 @@ struct BandMask {
   int pixel_rows = 0;
 };
 
-BandMask MaskOf(const ScreenChanges::Cells& cells, int band) {
+BandMask MaskOf(const GivenCells& given, int band) {
   BandMask m;
   const int y0 = band * kBandRows;
   m.pixel_rows = std::min(kBandRows, Screen::kHeight - y0);
   // A band holds rows of at most two text rows.
   const int upper = y0 / Screen::kCellHeight;
   const int lower = (y0 + m.pixel_rows - 1) / Screen::kCellHeight;
+  const bool upper_given = given.row[static_cast<std::size_t>(upper)];
+  const bool lower_given = lower != upper && given.row[static_cast<std::size_t>(lower)];
+  if (!upper_given && !lower_given) return m;
   std::uint8_t upper_rows = 0, lower_rows = 0;
   for (int dy = 0; dy < m.pixel_rows; ++dy)
     ((y0 + dy) / Screen::kCellHeight == upper ? upper_rows : lower_rows) |= static_cast<std::uint8_t>(1 << dy);
   for (int col = 0; col < Screen::kCols; ++col) {
-    std::uint8_t rows = cells.test(static_cast<std::size_t>(upper * Screen::kCols + col)) ? upper_rows : 0;
-    if (lower != upper && cells.test(static_cast<std::size_t>(lower * Screen::kCols + col))) rows |= lower_rows;
-    m.rows[static_cast<std::size_t>(col)] = rows;
+    const auto c = static_cast<std::size_t>(col);
+    std::uint8_t rows = upper_given && given.cell[static_cast<std::size_t>(upper)][c] ? upper_rows : 0;
+    if (lower_given && given.cell[static_cast<std::size_t>(lower)][c]) rows |= lower_rows;
+    m.rows[c] = rows;
     if (rows == 0) continue;
     if (m.first_col < 0) m.first_col = col;
     m.last_col = col;
@@ -84,50 +106,76 @@ BandMask MaskOf(const ScreenChanges::Cells& cells, int band) {
   return m;
 }
 
-using Band = std::array<std::array<std::uint8_t, Screen::kWidth>, kBandRows>;
-
-// Reads the band's pixels under the mask, and counts them by colour.
-std::array<int, kColors> ReadBand(const Screen& screen, const PageCursor& cursor, int band, const BandMask& m,
-                                  Band& pixels) {
-  std::array<int, kColors> count{};
-  for (int col = m.first_col; col <= m.last_col; ++col) {
-    const std::uint8_t rows = m.rows[static_cast<std::size_t>(col)];
-    if (rows == 0) continue;
-    const int x0 = col * Screen::kCellWidth;
-    for (int dy = 0; dy < m.pixel_rows; ++dy) {
-      if (!(rows & (1 << dy))) continue;
-      std::uint8_t* line = pixels[static_cast<std::size_t>(dy)].data();
-      ShownRow(screen, cursor, band * kBandRows + dy, x0, x0 + Screen::kCellWidth, line);
-      for (int x = x0; x < x0 + Screen::kCellWidth; ++x) ++count[line[x] & 15];
-    }
-  }
-  return count;
-}
-
-// The commonest colour paints every pixel under the mask; the others then
-// paint over it, each its own pixels.
-int Commonest(const std::array<int, kColors>& count) {
-  int common = 0;
-  for (int c = 1; c < kColors; ++c)
-    if (count[static_cast<std::size_t>(c)] > count[static_cast<std::size_t>(common)]) common = c;
-  return common;
-}
-
 }  // namespace
 
 void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const ScreenChanges::Cells& cells,
                       std::string& out) {
   if (cells.none()) return;
-  Band pixels{};
-  // First the colours the image uses: some terminals only take colour
-  // registers defined before the pixels, so all are defined at its start.
+  const GivenCells given = GivenOf(cells);
+  // The pixels go to a body of their own first: some terminals only take
+  // colour registers defined before the pixels, so the colours the image
+  // uses are all defined at its start.
+  std::string body;
   std::array<bool, kColors> used{};
+  std::array<std::array<std::uint8_t, Screen::kWidth>, kBandRows> pixels{};
+  std::array<std::array<char, Screen::kWidth>, kColors> sixels{};  // per colour, across the band
+  int at_band = 0;                                                 // the band the image's next sixels go to
   for (int b = 0; b < kBands; ++b) {
-    const BandMask m = MaskOf(cells, b);
+    const BandMask m = MaskOf(given, b);
     if (m.first_col < 0) continue;
-    const std::array<int, kColors> count = ReadBand(screen, cursor, b, m, pixels);
-    for (int c = 0; c < kColors; ++c)
-      used[static_cast<std::size_t>(c)] = used[static_cast<std::size_t>(c)] || count[static_cast<std::size_t>(c)] > 0;
+    const int first_x = m.first_col * Screen::kCellWidth;
+    const int end_x = (m.last_col + 1) * Screen::kCellWidth;
+
+    // The band's pixels under the mask, a run of given cells at a time.
+    for (int dy = 0; dy < m.pixel_rows; ++dy) {
+      const auto bit = static_cast<std::uint8_t>(1 << dy);
+      for (int col = m.first_col; col <= m.last_col;) {
+        if (!(m.rows[static_cast<std::size_t>(col)] & bit)) {
+          ++col;
+          continue;
+        }
+        int end = col + 1;
+        while (end <= m.last_col && (m.rows[static_cast<std::size_t>(end)] & bit)) ++end;
+        ShownRow(screen, cursor, b * kBandRows + dy, col * Screen::kCellWidth, end * Screen::kCellWidth,
+                 pixels[static_cast<std::size_t>(dy)].data());
+        col = end;
+      }
+    }
+    // Each colour's sixels, and how many pixels it has.
+    std::array<int, kColors> count{};
+    for (auto& row : sixels) std::fill(row.begin() + first_x, row.begin() + end_x, char{0});
+    for (int x = first_x; x < end_x; ++x) {
+      const std::uint8_t rows = m.rows[static_cast<std::size_t>(x / Screen::kCellWidth)];
+      for (int dy = 0; dy < m.pixel_rows; ++dy) {
+        if (!(rows & (1 << dy))) continue;
+        const int c = pixels[static_cast<std::size_t>(dy)][static_cast<std::size_t>(x)] & 15;
+        char& s = sixels[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)];
+        s = static_cast<char>(s | (1 << dy));
+        ++count[static_cast<std::size_t>(c)];
+      }
+    }
+    // The commonest colour paints every pixel under the mask; the others
+    // then paint over it, each its own pixels.
+    int common = 0;
+    for (int c = 1; c < kColors; ++c)
+      if (count[static_cast<std::size_t>(c)] > count[static_cast<std::size_t>(common)]) common = c;
+    for (int x = first_x; x < end_x; ++x)
+      sixels[static_cast<std::size_t>(common)][static_cast<std::size_t>(x)] =
+          static_cast<char>(m.rows[static_cast<std::size_t>(x / Screen::kCellWidth)]);
+
+    for (; at_band < b; ++at_band) body += esc::kSixelNextBand;
+    bool first_color = true;
+    for (int step = 0; step < kColors; ++step) {
+      // The common colour first, then the others in order.
+      const int c = step == 0 ? common : (step <= common ? step - 1 : step);
+      if (count[static_cast<std::size_t>(c)] == 0) continue;
+      used[static_cast<std::size_t>(c)] = true;
+      if (!first_color) body += esc::kSixelCarriageReturn;
+      first_color = false;
+      body += esc::kSixelColor;
+      AppendNumber(body, c);
+      AppendSixels(sixels[static_cast<std::size_t>(c)], first_x, end_x - 1, body);
+    }
   }
 
   out += esc::kSixelStart;
@@ -142,41 +190,7 @@ void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const Scre
   }
   for (int c = 0; c < kColors; ++c)
     if (used[static_cast<std::size_t>(c)]) DefineColor(c, out);
-
-  std::array<char, Screen::kWidth> bits{};
-  int at_band = 0;  // the band the image's next sixels go to
-  for (int b = 0; b < kBands; ++b) {
-    const BandMask m = MaskOf(cells, b);
-    if (m.first_col < 0) continue;
-    const std::array<int, kColors> count = ReadBand(screen, cursor, b, m, pixels);
-    const int common = Commonest(count);
-    for (; at_band < b; ++at_band) out += esc::kSixelNextBand;
-    const int first_x = m.first_col * Screen::kCellWidth;
-    const int last_x = m.last_col * Screen::kCellWidth + Screen::kCellWidth - 1;
-    bool first_color = true;
-    for (int step = 0; step < kColors; ++step) {
-      // The common colour first, then the others in order.
-      const int c = step == 0 ? common : (step <= common ? step - 1 : step);
-      if (count[static_cast<std::size_t>(c)] == 0) continue;
-      for (int x = first_x; x <= last_x; ++x) {
-        const std::uint8_t rows = m.rows[static_cast<std::size_t>(x / Screen::kCellWidth)];
-        std::uint8_t s = 0;
-        if (c == common) {
-          s = rows;
-        } else {
-          for (int dy = 0; dy < m.pixel_rows; ++dy)
-            if ((rows & (1 << dy)) && (pixels[static_cast<std::size_t>(dy)][static_cast<std::size_t>(x)] & 15) == c)
-              s = static_cast<std::uint8_t>(s | (1 << dy));
-        }
-        bits[static_cast<std::size_t>(x)] = static_cast<char>(s);
-      }
-      if (!first_color) out += esc::kSixelCarriageReturn;
-      first_color = false;
-      out += esc::kSixelColor;
-      AppendNumber(out, c);
-      AppendSixels(bits, first_x, last_x, out);
-    }
-  }
+  out += body;
   out += esc::kStringTerminator;
 }
 

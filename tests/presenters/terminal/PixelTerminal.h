@@ -67,6 +67,7 @@ class PixelTerminal {
     std::array<int, 256> color_of{};  // register to colour number, -1 when not defined
     color_of.fill(-1);
     int reg = 0, x = 0, band = 0;
+    bool painted = false;
     std::size_t i = q + 1;
     auto number = [&] {
       int n = 0;
@@ -86,6 +87,9 @@ class PixelTerminal {
         reg = number() & 255;
         if (i < body.size() && body[i] == ';') {
           ++i;
+          // xterm takes a register's colour only when it comes before the
+          // image's pixels.
+          if (painted) Fail("a colour register defined after pixels");
           if (number() != 2) Fail("a colour register not in RGB");
           int rgb[3] = {0, 0, 0};
           for (int& v : rgb) {
@@ -112,6 +116,7 @@ class PixelTerminal {
         }
         if (i >= body.size()) break;
         const int bits = body[i++] - '?';
+        painted = true;
         if (bits != 0 && color_of[static_cast<std::size_t>(reg)] < 0) Fail("pixels in a register never defined");
         for (int k = 0; k < repeat; ++k, ++x) {
           for (int dy = 0; dy < 6; ++dy) {
