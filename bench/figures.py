@@ -22,6 +22,7 @@ import fcntl
 import json
 import os
 import pty
+import random
 import select
 import shutil
 import signal
@@ -190,12 +191,18 @@ def measure_start(qwizard, rounds):
     folders = {name: folder_with(cfg) for name, cfg, _, _ in FLAVOURS}
     times = {"echo": [], "version": []}
     times.update({name: [] for name, _, _, _ in FLAVOURS})
+    runs = [("echo", lambda: output_ms([echo, "qwizard"], folders["mono"], b"qwizard")),
+            ("version", lambda: output_ms([qwizard, "--version"], folders["mono"], b"qwizard"))]
+    for name, _, options, answers in FLAVOURS:
+        runs.append((name, lambda name=name, options=options, answers=answers: first_frame_ms(
+            [qwizard, "--pause-scale=1000"] + options, folders[name], answers)))
     for _ in range(rounds):
-        # One round: the reference and every figure, one after the other.
-        times["echo"].append(output_ms([echo, "qwizard"], folders["mono"], b"qwizard"))
-        times["version"].append(output_ms([qwizard, "--version"], folders["mono"], b"qwizard"))
-        for name, _, options, answers in FLAVOURS:
-            times[name].append(first_frame_ms([qwizard, "--pause-scale=1000"] + options, folders[name], answers))
+        # One round: the reference and every figure, in a new order each
+        # time, each after a moment in which the last one's ending settles.
+        random.shuffle(runs)
+        for name, run in runs:
+            time.sleep(0.02)
+            times[name].append(run())
     for d in folders.values():
         shutil.rmtree(d, ignore_errors=True)
     med = {k: statistics.median([v for v in vs if v is not None]) for k, vs in times.items()}
@@ -338,27 +345,36 @@ def percentile(values, p):
 
 
 def measure_echo(qwizard, raw_echo, keys):
-    flavour = FLAVOURS[3]  # EGA/VGA in sixel
-    d = folder_with(flavour[1])
-    q = Terminal([qwizard, "--pause-scale=0"] + flavour[2], d, flavour[3])
-    q.settle(quiet_s=0.1)
-    key_bytes(q, b"n\r")
-    key_bytes(q, b"3")  # line input on the page, the cursor drawn on it
+    d = folder_with(None)
+    sessions = []
+    for flavour in (FLAVOURS[3], FLAVOURS[0]):  # EGA/VGA in sixel, and Monochrome
+        name, config, options, answers = flavour
+        with open(os.path.join(d, "QWIZARD.CFG"), "wb") as f:
+            f.write(config)
+        q = Terminal([qwizard, "--pause-scale=0"] + options, d, answers)
+        q.settle(quiet_s=0.1)
+        key_bytes(q, b"n\r")
+        key_bytes(q, b"3")  # line input: the cursor shown (on the EGA/VGA page, drawn on it)
+        sessions.append((name, q, [b"5", b"\x7f"], []))
     r = Terminal([raw_echo], d)
     r.settle(quiet_s=0.05)
-    mine, ref = [], []
+    sessions.append(("raw echo", r, [b"5"], []))
     rounds = 10
     for _ in range(rounds):
-        mine += echo_times(q, [b"5", b"\x7f"], keys // rounds)
-        ref += echo_times(r, [b"5"], keys // rounds)
-    q.close()
-    r.send(b"q")
-    r.close()
+        for _, t, typed, times in sessions:
+            times += echo_times(t, typed, keys // rounds)
+    for name, t, _, _ in sessions:
+        if name == "raw echo":
+            t.send(b"q")
+        t.close()
     shutil.rmtree(d, ignore_errors=True)
-    print(f"A key to its echo on a pty, {len(mine)} keys in {rounds} interleaved rounds, against the raw-mode echo:")
-    print(ratio_line("EGA/VGA page in sixel, p50", statistics.median(mine), statistics.median(ref), "us"))
-    print(ratio_line("EGA/VGA page in sixel, p99", percentile(mine, 99), percentile(ref, 99), "us",
-                     TARGETS["echo_p99"]))
+    ref = sessions[-1][3]
+    print(f"A key to its echo on a pty, {len(ref)} keys each in {rounds} interleaved rounds, against the raw-mode "
+          "echo program:")
+    for name, _, _, mine in sessions[:-1]:
+        target = TARGETS["echo_p99"] if name == "ega-sixel" else None
+        print(ratio_line(f"{name}, p50", statistics.median(mine), statistics.median(ref), "us"))
+        print(ratio_line(f"{name}, p99", percentile(mine, 99), percentile(ref, 99), "us", target))
 
 
 # --- the fill -------------------------------------------------------------------

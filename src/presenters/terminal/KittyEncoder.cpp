@@ -13,10 +13,12 @@ namespace {
 // The terminal takes at most this much base64 data in one escape sequence.
 constexpr std::size_t kChunk = 4096;
 // zlib with a small window: a page row of RGB is 1920 bytes, so a window of
-// 4 KiB still sees the row above; deflate then needs about 40 KiB.
+// 4 KiB still sees the row above; deflate then needs about 40 KiB. The
+// fastest level: a whole page takes half the time of the default level, for
+// 7 KB in place of 3.5 KB.
 constexpr int kWindowBits = 12;
 constexpr int kMemoryLevel = 6;
-constexpr int kLevel = 6;
+constexpr int kLevel = 1;
 
 void AppendInt(std::string& out, int n) { out += std::to_string(n); }
 

@@ -63,11 +63,13 @@ struct GivenCells {
 GivenCells GivenOf(const ScreenChanges::Cells& cells) {
   GivenCells g;
   for (int r = 0; r < Screen::kRows; ++r) {
+    bool any = false;
     for (int c = 0; c < Screen::kCols; ++c) {
       const bool given = cells[static_cast<std::size_t>(r * Screen::kCols + c)];
       g.cell[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = given;
-      g.row[static_cast<std::size_t>(r)] = g.row[static_cast<std::size_t>(r)] || given;
+      any = any || given;
     }
+    g.row[static_cast<std::size_t>(r)] = any;
   }
   return g;
 }

@@ -447,6 +447,51 @@ TEST(TerminalRendererTest, PixelFramesOfChangesEndAsTheWholePage) {
   }
 }
 
+// Line input on a page shown in pixels: the terminal's own cursor stays
+// hidden (its cells do not line up with the page's), and the page shows the
+// underline cursor in the cell where the next character goes, until the
+// line is entered.
+TEST(TerminalRendererTest, ThePixelPageShowsTheLineInputCursor) {
+  for (PageOutput output : {PageOutput::kSixel, PageOutput::kKitty}) {
+    Screen screen;
+    screen.SetDisplayMode(DisplayMode::kGraphics);
+    screen.SetColor(14, 1);
+    screen.Locate(5, 10);
+    screen.PrintText("? ", Ending::kNone);
+    TerminalRenderer renderer(ColorDepth::kTrueColor, output);
+    test::PixelTerminal pixels;
+    VirtualTerminal vt(25, 80);
+    std::string frame;
+    auto show = [&] {
+      frame.clear();
+      renderer.Render(screen, frame);
+      pixels.Feed(frame);
+      vt.Feed(frame);
+    };
+    auto underline = [&](int row, int col) {
+      int lit = 0;
+      for (int y = row * 14 - 2; y < row * 14; ++y)
+        for (int x = (col - 1) * 8; x < col * 8; ++x)
+          lit += pixels.canvas()[static_cast<std::size_t>(y * 640 + x)] == 14;
+      return lit;
+    };
+    show();
+    EXPECT_EQ(underline(5, 12), 0);
+    screen.SetCursorVisible(true);
+    show();
+    EXPECT_EQ(underline(5, 12), 16) << "the two bottom pixel rows of the cell";
+    screen.PrintText("7", Ending::kNone);
+    show();
+    EXPECT_EQ(underline(5, 12), 0) << "the digit's cell, without the cursor";
+    EXPECT_EQ(underline(5, 13), 16);
+    screen.SetCursorVisible(false);
+    show();
+    EXPECT_EQ(underline(5, 13), 0);
+    EXPECT_FALSE(vt.cursor_visible());
+    EXPECT_EQ(pixels.errors(), "");
+  }
+}
+
 // What a typed key costs on the terminal, frame by frame, after the first
 // one of its kind.
 TEST(TerminalRendererTest, ATypedKeyCostsAFewBytes) {
