@@ -207,7 +207,7 @@ void TerminalRenderer::SendCells(const Screen& screen, std::string& out) {
     const Shown& want = wanted_[static_cast<std::size_t>(i)];
     Shown& have = shown_[static_cast<std::size_t>(i)];
     if (!cursor_stays) HideCursor(out);
-    MoveTo(i / Screen::kCols + 1, i % Screen::kCols + 1, out);
+    if (!WriteUpTo(i, out)) MoveTo(i / Screen::kCols + 1, i % Screen::kCols + 1, out);
     SetColors(want.fg, want.bg, out);
     AppendUtf8(out, want.ch);
     have = want;
@@ -248,6 +248,25 @@ void TerminalRenderer::SendPicture(const Screen& screen, const ScreenChanges::Ce
   }
   picture_on_ = true;
   page_cursor_ = cursor;
+}
+
+// A step of one or two cells to the right, over cells the terminal already
+// shows in the colours in force, is shorter as those cells written again
+// (a blank between two words: one byte in place of three).
+bool TerminalRenderer::WriteUpTo(int cell, std::string& out) {
+  const int row = cell / Screen::kCols + 1;
+  const int col = cell % Screen::kCols + 1;
+  if (row != cursor_row_ || cursor_col_ <= 0 || col <= cursor_col_ || col - cursor_col_ > 2) return false;
+  std::string again;
+  for (int c = cursor_col_; c < col; ++c) {
+    const Shown& have = shown_[static_cast<std::size_t>((row - 1) * Screen::kCols + (c - 1))];
+    if (have.fg != sgr_fg_ || have.bg != sgr_bg_) return false;
+    AppendUtf8(again, have.ch);
+  }
+  if (static_cast<int>(again.size()) >= StepLength(col - cursor_col_)) return false;
+  out += again;
+  cursor_col_ = col;
+  return true;
 }
 
 // The cursor to (row, col) by the shortest sequence: an absolute position,

@@ -77,6 +77,7 @@ class TerminalRenderer {
   void SendCells(const Screen& screen, std::string& out);
   void SendPicture(const Screen& screen, const ScreenChanges::Cells& cells, std::string& out);
   void MoveTo(int row, int col, std::string& out);
+  bool WriteUpTo(int cell, std::string& out);
   bool OnlyAtTheCursor(const Screen& screen) const;
   void SetColors(std::uint8_t fg, std::uint8_t bg, std::string& out);
   void HideCursor(std::string& out);
