@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <string_view>
 
 #include "platform/Picture.h"
 #include "presenters/terminal/EscapeSequences.h"

@@ -14,7 +14,6 @@
 #include <deque>
 #include <string_view>
 
-#include "presenters/terminal/EscapeSequences.h"
 #include "presenters/terminal/KeyDecoder.h"
 #include "presenters/terminal/TerminalRenderer.h"
 
@@ -169,7 +168,7 @@ class TerminalPresenter final : public Presenter {
       // Whether the terminal shows pixels: the kitty graphics query, then
       // the device attributes, which every terminal answers, so their answer
       // ends the wait for the first.
-      WriteAll(out_fd_, std::string(esc::kKittyQuery).append(esc::kDeviceAttributesQuery));
+      WriteAll(out_fd_, "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c");
       query_until_ = Clock::now() + kQueryWait;
       querying_ = true;
     }
@@ -221,7 +220,7 @@ class TerminalPresenter final : public Presenter {
     break_before_ = 0;
   }
 
-  void Beep() override { WriteAll(out_fd_, esc::kBell); }
+  void Beep() override { WriteAll(out_fd_, "\a"); }
 
   void Finish(Screen& screen) override {
     if (finished_) return;
@@ -450,8 +449,7 @@ class TerminalPresenter final : public Presenter {
   void Suspend(Screen& screen) {
     std::string out;
     renderer_.AppendRestore(screen, out);
-    out += esc::kCursorToLastRow;
-    out += esc::kNewLine;
+    out += "\x1b[25;1H\r\n";
     WriteAll(out_fd_, out);
     tcsetattr(in_fd_, TCSANOW, &saved_);
     raw_ = false;

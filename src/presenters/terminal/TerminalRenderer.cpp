@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/CodePage437.h"
 #include "platform/Picture.h"
@@ -27,7 +28,7 @@ void AppendInt(std::string& out, int n) { out += std::to_string(n); }
 int Digits(int n) { return n >= 100 ? 3 : (n >= 10 ? 2 : 1); }
 
 // CSI n <final>, with n left out where it is the default 1.
-int StepLength(int n) { return static_cast<int>(esc::kCsi.size()) + (n == 1 ? 0 : Digits(n)) + 1; }
+int StepLength(int n) { return static_cast<int>(std::string_view(esc::kCsi).size()) + (n == 1 ? 0 : Digits(n)) + 1; }
 
 void AppendStep(std::string& out, int n, char final_char) {
   out += esc::kCsi;
@@ -36,7 +37,7 @@ void AppendStep(std::string& out, int n, char final_char) {
 }
 
 int CursorPositionLength(int row, int col) {
-  int n = static_cast<int>(esc::kCsi.size()) + 1;
+  int n = static_cast<int>(std::string_view(esc::kCsi).size()) + 1;
   if (row != 1 || col != 1) n += Digits(row);
   if (col != 1) n += 1 + Digits(col);
   return n;
@@ -407,7 +408,7 @@ void TerminalRenderer::AppendRestore(const Screen& screen, std::string& out) con
     AppendInt(out, col);
     out += esc::kCursorPosition;
   } else {
-    out += esc::kNewLine;
+    out += esc::kNextLine;
   }
   out += esc::kShowCursor;
 }
@@ -418,7 +419,7 @@ std::string TerminalRenderer::EmergencyRestore(bool kitty) {
   out += esc::kSixelDisplayModeOff;
   if (kitty) out += esc::kKittyDelete;
   out += esc::kShowCursor;
-  out += esc::kNewLine;
+  out += esc::kNextLine;
   return out;
 }
 
