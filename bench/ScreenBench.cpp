@@ -1,6 +1,9 @@
 // Benchmarks of the screen model and the number services.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/Numbers.h"
 #include "platform/Screen.h"
 
@@ -17,7 +20,20 @@ void BM_PaintRegionWholePage(benchmark::State& state) {
     benchmark::DoNotOptimize(screen.pixel(0, 0));
   }
 }
-BENCHMARK(BM_PaintRegionWholePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintRegionWholePage)->Unit(benchmark::kMicrosecond);
+
+// The floor for the fill: one memset over a page of the same size.
+void BM_MemsetPage(benchmark::State& state) {
+  std::vector<std::uint8_t> page(static_cast<std::size_t>(qw::Screen::kWidth * qw::Screen::kHeight));
+  int fill = 1;
+  for (auto _ : state) {
+    std::memset(page.data(), fill, page.size());
+    fill = fill == 1 ? 2 : 1;
+    benchmark::DoNotOptimize(page.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MemsetPage)->Unit(benchmark::kMicrosecond);
 
 // 25 rows of 80 characters, printed and ended, in text mode.
 void BM_PrintFullTextScreen(benchmark::State& state) {

@@ -1,7 +1,8 @@
 // Benchmarks of the terminal presenter: the bytes a typed digit costs, the
 // time from a key's arrival to its echo on the terminal, and the renderer's
 // frames. Start-up time and CPU use while waiting are measured on real runs
-// by bench/TerminalBench.py.
+// by bench/TerminalBench.py; bench/figures.py measures each figure of a real
+// run beside its reference.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
@@ -20,57 +21,78 @@
 
 namespace {
 
-// Line input: each digit echoed with the cursor shown after it.
-void BM_TerminalLineInputDigitBytes(benchmark::State& state) {
+// The screen a digit is typed on: a prompt on the text screen, or inside a
+// framed EGA/VGA page.
+qw::Screen PromptScreen(qw::PageOutput output) {
   qw::Screen screen;
-  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor);
-  std::string frame;
-  std::size_t bytes = 0, digits = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    screen.ClearScreen();
-    screen.Locate(12, 1);
-    screen.PrintText(" HOW MANY PROBLEMS DO YOU WANT TO DO? ", qw::Ending::kNone);
-    screen.SetCursorVisible(true);
-    frame.clear();
-    renderer.Render(screen, frame);
-    state.ResumeTiming();
-    for (char d : std::string("1234567890")) {
-      screen.PrintText(std::string(1, d), qw::Ending::kNone);
-      frame.clear();
-      renderer.Render(screen, frame);
-      bytes += frame.size();
-      ++digits;
-    }
+  if (output != qw::PageOutput::kBlocks) {
+    screen.SetDisplayMode(qw::DisplayMode::kGraphics);
+    screen.SetColor(15, 1);
+    screen.DrawLine(20, 10, 619, 339, qw::LineKind::kBox);
   }
-  state.counters["bytes_per_digit"] = static_cast<double>(bytes) / static_cast<double>(digits);
+  screen.Locate(12, 1);
+  screen.PrintText(" HOW MANY PROBLEMS DO YOU WANT TO DO? ", qw::Ending::kNone);
+  return screen;
 }
-BENCHMARK(BM_TerminalLineInputDigitBytes);
 
-// Column answers: digits placed right to left, cursor hidden.
-void BM_TerminalColumnDigitBytes(benchmark::State& state) {
-  qw::Screen screen;
-  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor);
+// Line input: a digit echoed at the shown cursor, then rubbed out, frame by
+// frame; the bytes of each and the time to make a frame.
+void BM_TerminalLineInputDigitBytes(benchmark::State& state, qw::PageOutput output) {
+  qw::Screen screen = PromptScreen(output);
+  screen.SetCursorVisible(true);
+  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor, output);
   std::string frame;
-  std::size_t bytes = 0, digits = 0;
+  renderer.Render(screen, frame);
+  std::size_t digit_bytes = 0, rubout_bytes = 0, keys = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    screen.ClearScreen();
+    screen.PrintText("7", qw::Ending::kNone);
     frame.clear();
     renderer.Render(screen, frame);
-    state.ResumeTiming();
+    digit_bytes += frame.size();
+    const int row = screen.cursor_row(), col = screen.cursor_col() - 1;
+    screen.PlaceCursor(row, col);
+    screen.PrintText(" ", qw::Ending::kNone);
+    screen.PlaceCursor(row, col);
+    frame.clear();
+    renderer.Render(screen, frame);
+    rubout_bytes += frame.size();
+    ++keys;
+  }
+  state.counters["bytes_per_digit"] = static_cast<double>(digit_bytes) / static_cast<double>(keys);
+  state.counters["bytes_per_rubout"] = static_cast<double>(rubout_bytes) / static_cast<double>(keys);
+  state.SetItemsProcessed(static_cast<std::int64_t>(2 * keys));  // frames
+}
+BENCHMARK_CAPTURE(BM_TerminalLineInputDigitBytes, text, qw::PageOutput::kBlocks);
+BENCHMARK_CAPTURE(BM_TerminalLineInputDigitBytes, sixel, qw::PageOutput::kSixel);
+BENCHMARK_CAPTURE(BM_TerminalLineInputDigitBytes, kitty, qw::PageOutput::kKitty);
+
+// Column answers: three digits right to left, cursor hidden, each ending its
+// line; the bytes of the digits after the first of a row.
+void BM_TerminalColumnDigitBytes(benchmark::State& state, qw::PageOutput output) {
+  qw::Screen screen = PromptScreen(output);
+  qw::TerminalRenderer renderer(qw::ColorDepth::kTrueColor, output);
+  std::string frame;
+  renderer.Render(screen, frame);
+  std::size_t bytes = 0, digits = 0;
+  char digit = '1';
+  for (auto _ : state) {
     for (int col = 44; col > 41; --col) {
       screen.Locate(14, col);
-      screen.PrintText("7", qw::Ending::kNone);
+      screen.PrintText(std::string(1, digit), qw::Ending::kLine);
       frame.clear();
       renderer.Render(screen, frame);
-      bytes += frame.size();
-      ++digits;
+      if (col < 44) {
+        bytes += frame.size();
+        ++digits;
+      }
     }
+    digit = digit == '9' ? '1' : static_cast<char>(digit + 1);
   }
   state.counters["bytes_per_digit"] = static_cast<double>(bytes) / static_cast<double>(digits);
 }
-BENCHMARK(BM_TerminalColumnDigitBytes);
+BENCHMARK_CAPTURE(BM_TerminalColumnDigitBytes, text, qw::PageOutput::kBlocks);
+BENCHMARK_CAPTURE(BM_TerminalColumnDigitBytes, sixel, qw::PageOutput::kSixel);
+BENCHMARK_CAPTURE(BM_TerminalColumnDigitBytes, kitty, qw::PageOutput::kKitty);
 
 void BM_TerminalFullRepaintText(benchmark::State& state) {
   qw::Screen screen;
@@ -122,6 +144,9 @@ BENCHMARK(BM_TerminalPageAsBlocks)->Unit(benchmark::kMicrosecond);
 
 void BM_TerminalPageAsSixel(benchmark::State& state) { PageFrame(state, qw::PageOutput::kSixel); }
 BENCHMARK(BM_TerminalPageAsSixel)->Unit(benchmark::kMillisecond);
+
+void BM_TerminalPageAsKitty(benchmark::State& state) { PageFrame(state, qw::PageOutput::kKitty); }
+BENCHMARK(BM_TerminalPageAsKitty)->Unit(benchmark::kMillisecond);
 
 // A key written to the terminal until its echo comes back, through the
 // presenter on a pty: poll wakes, the key is taken and printed, the frame

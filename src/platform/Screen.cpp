@@ -1,7 +1,9 @@
 #include "platform/Screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/Font.h"
@@ -29,11 +31,14 @@ void CheckColor(int c) {
 
 }  // namespace
 
-Screen::Screen() : page_(static_cast<std::size_t>(kWidth * kHeight), 0) {}
+Screen::Screen() = default;
 
 void Screen::SetDisplayMode(DisplayMode mode) {
   if (mode == mode_) return;
   mode_ = mode;
+  // The page is made when the graphics mode is first used: the text
+  // flavours never need it.
+  if (mode == DisplayMode::kGraphics && page_.empty()) page_.assign(static_cast<std::size_t>(kWidth * kHeight), 0);
   // A mode change clears the display and starts from the mode's own colours.
   fg_ = mode == DisplayMode::kText ? 7 : 15;
   bg_ = 0;
@@ -161,9 +166,11 @@ void Screen::ScrollUp() {
   std::copy(first + kCols, first + kScrollRows * kCols, first);
   const Cell blank{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_), mode_ == DisplayMode::kText};
   std::fill(first + (kScrollRows - 1) * kCols, first + kScrollRows * kCols, blank);
-  const auto rows = static_cast<std::ptrdiff_t>(kCellHeight * kWidth);
-  std::copy(page_.begin() + rows, page_.begin() + kScrollRows * rows, page_.begin());
-  std::fill(page_.begin() + (kScrollRows - 1) * rows, page_.begin() + kScrollRows * rows, std::uint8_t{0});
+  if (!page_.empty()) {
+    const auto rows = static_cast<std::ptrdiff_t>(kCellHeight * kWidth);
+    std::copy(page_.begin() + rows, page_.begin() + kScrollRows * rows, page_.begin());
+    std::fill(page_.begin() + (kScrollRows - 1) * rows, page_.begin() + kScrollRows * rows, std::uint8_t{0});
+  }
 
   // The marks move with the rows they belong to; the new row 24 is all new.
   ScreenChanges::Cells moved;
@@ -224,65 +231,174 @@ void Screen::DrawLine(double x1, double y1, double x2, double y2, LineKind kind)
   Plot(bx, ay, bx, by);
 }
 
+// The fill marks the pixels it has taken with a spare bit of the page byte
+// (colours use the low four), so it needs no map of its own; the marks are
+// gone again when it returns. Runs of eight pixels are tested and written as
+// one 64-bit word.
+namespace {
+
+constexpr std::uint8_t kTaken = 0x80;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t LoadWord(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+void StoreWord(std::uint8_t* p, std::uint64_t w) { std::memcpy(p, &w, sizeof w); }
+
+// A pixel the fill may still take: not taken yet and not the border.
+bool Open(std::uint8_t p, std::uint8_t border) { return p != border && p < kTaken; }
+
+// The high bit of each byte of `w` set where that pixel is open.
+std::uint64_t OpenBytes(std::uint64_t w, std::uint64_t border_bytes) {
+  const std::uint64_t diff = w ^ border_bytes;                              // 0 where the border is
+  const std::uint64_t nonzero = ((diff & ~kHighBits) + ~kHighBits) | diff;  // high bit: byte is not 0
+  return nonzero & ~w & kHighBits;
+}
+
+}  // namespace
+
 void Screen::PaintRegion(double xd, double yd, int fill, int border) {
   if (mode_ != DisplayMode::kGraphics) throw ServiceError{ErrorCode::kIllegalFunctionCall};
   CheckColor(fill);
   CheckColor(border);
   const int x0 = PageCoordinate(xd), y0 = PageCoordinate(yd);
   if (x0 < 0 || x0 >= kWidth || y0 < 0 || y0 >= kHeight) return;
+  const auto border_byte = static_cast<std::uint8_t>(border);
+  const std::uint64_t border_bytes = border_byte * kEveryByte;
 
   // Scanline fill with an explicit stack of seeds: the stack of calls stays
-  // flat however large or open the area is. A pixel is taken once (the
-  // visited map), whatever colour it had, so filling with a colour the area
-  // already has in places still covers all of it.
-  std::vector<std::uint8_t> visited(page_.size(), 0);
-  auto open = [&](std::size_t i) { return visited[i] == 0 && page_[i] != border; };
-  std::vector<std::pair<int, int>> seeds{{x0, y0}};
+  // flat however large or open the area is. A pixel is taken once, whatever
+  // colour it had, so filling with a colour the area already has in places
+  // still covers all of it. A seed remembers the span it came from: that
+  // span's row is all taken under the span, so only the parts beside it are
+  // looked at again.
+  struct Seed {
+    int x, y;
+    int from_y;               // the row of the span that found it (-1: none)
+    int from_left, from_end;  // that span, [left, end)
+  };
+  std::vector<Seed> seeds;
+  seeds.reserve(64);
+  seeds.push_back({x0, y0, -1, 0, 0});
+  int top = kHeight, bottom = -1;  // the rows that hold marks
+  // The cells whose pixels changed, noted per span and marked once at the
+  // end (a cell has fourteen pixel rows).
+  std::array<CellRowMask, kRows> changed_cells{};
+  // Pushes a seed at the start of every run of open pixels in [left, end) of
+  // row ny.
+  auto find_runs = [&](int ny, int left, int end, int from_y, int from_left, int from_end) {
+    const std::uint8_t* next = &page_[static_cast<std::size_t>(ny * kWidth)];
+    bool in_run = false;
+    int x = left;
+    auto one = [&] {
+      const bool o = Open(next[x], border_byte);
+      if (o && !in_run) seeds.push_back({x, ny, from_y, from_left, from_end});
+      in_run = o;
+      ++x;
+    };
+    while (x < end && x % 8 != 0) one();
+    while (x + 8 <= end) {
+      const std::uint64_t open = OpenBytes(LoadWord(next + x), border_bytes);
+      if (open == kHighBits) {
+        if (!in_run) seeds.push_back({x, ny, from_y, from_left, from_end});
+        in_run = true;
+        x += 8;
+      } else if (open == 0) {
+        in_run = false;
+        x += 8;
+      } else {
+        for (int k = 0; k < 8; ++k) one();
+      }
+    }
+    while (x < end) one();
+  };
   while (!seeds.empty()) {
-    const auto [sx, y] = seeds.back();
+    const Seed seed = seeds.back();
     seeds.pop_back();
-    const std::size_t line = static_cast<std::size_t>(y * kWidth);
-    if (!open(line + static_cast<std::size_t>(sx))) continue;
-    int left = sx;
-    while (left > 0 && open(line + static_cast<std::size_t>(left - 1))) --left;
-    int right = sx;
-    while (right < kWidth - 1 && open(line + static_cast<std::size_t>(right + 1))) ++right;
-    FillSpan(y, left, right, fill);
-    std::fill(visited.begin() + static_cast<std::ptrdiff_t>(line) + left,
-              visited.begin() + static_cast<std::ptrdiff_t>(line) + right + 1, std::uint8_t{1});
+    const int y = seed.y;
+    std::uint8_t* line = &page_[static_cast<std::size_t>(y * kWidth)];
+    if (!Open(line[seed.x], border_byte)) continue;
+
+    int left = seed.x;
+    while (left % 8 != 0 && Open(line[left - 1], border_byte)) --left;
+    if (left % 8 == 0) {
+      while (left >= 8 && OpenBytes(LoadWord(line + left - 8), border_bytes) == kHighBits) left -= 8;
+      while (left > 0 && Open(line[left - 1], border_byte)) --left;
+    }
+    const int end = FillSpan(y, left, border_byte, fill, changed_cells.data());
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+
     for (int ny : {y - 1, y + 1}) {
       if (ny < 0 || ny >= kHeight) continue;
-      const std::size_t next = static_cast<std::size_t>(ny * kWidth);
-      bool in_run = false;
-      for (int x = left; x <= right; ++x) {
-        const bool o = open(next + static_cast<std::size_t>(x));
-        if (o && !in_run) seeds.emplace_back(x, ny);
-        in_run = o;
+      if (ny != seed.from_y) {
+        find_runs(ny, left, end, y, left, end);
+        continue;
+      }
+      // Back towards the span that found this one: only beside it.
+      if (left < seed.from_left) find_runs(ny, left, std::min(end, seed.from_left), y, left, end);
+      if (end > seed.from_end) find_runs(ny, std::max(left, seed.from_end), end, y, left, end);
+    }
+  }
+  for (int y = top; y <= bottom; ++y) {
+    std::uint8_t* line = &page_[static_cast<std::size_t>(y * kWidth)];
+    for (int x = 0; x < kWidth; ++x) line[x] = static_cast<std::uint8_t>(line[x] & ~kTaken);
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    for (int half = 0; half < 2; ++half) {
+      for (std::uint64_t bits = changed_cells[static_cast<std::size_t>(row - 1)][half]; bits != 0; bits &= bits - 1) {
+        const int col = half * 64 + std::countr_zero(bits) + 1;
+        cells_[Index(row, col)].printed = false;
+        MarkCell(row, col);
       }
     }
   }
 }
 
-void Screen::FillSpan(int y, int left, int right, int color) {
+// Fills the open pixels of row y from `left` (open) rightwards up to the
+// first that is not, marks them taken, and returns one past the last.
+int Screen::FillSpan(int y, int left, std::uint8_t border, int color, CellRowMask* changed_cells) {
   std::uint8_t* line = &page_[static_cast<std::size_t>(y * kWidth)];
-  const int row = y / kCellHeight + 1;
-  for (int x = left; x <= right;) {
-    // One cell at a time: its pixels, then its marks once.
-    const int cell_end = std::min(right, (x / kCellWidth + 1) * kCellWidth - 1);
-    bool changed = false;
-    for (int i = x; i <= cell_end; ++i) {
-      if (line[i] != color) {
-        line[i] = static_cast<std::uint8_t>(color);
-        changed = true;
-      }
-    }
-    if (changed) {
-      const int col = x / kCellWidth + 1;
-      cells_[Index(row, col)].printed = false;
-      MarkCell(row, col);
-    }
-    x = cell_end + 1;
+  const auto value = static_cast<std::uint8_t>(color);
+  const auto taken = static_cast<std::uint8_t>(value | kTaken);
+  const std::uint64_t values = value * kEveryByte;
+  const std::uint64_t taken_word = taken * kEveryByte;
+  const std::uint64_t border_bytes = border * kEveryByte;
+  // The cells that change, one bit a cell from column 1: kept in two words
+  // of their own (not an array) so that they stay in registers.
+  std::uint64_t changed_low = 0, changed_high = 0;
+  auto note = [&](int x) {
+    const int cell = x / kCellWidth;
+    if (cell < 64)
+      changed_low |= std::uint64_t{1} << cell;
+    else
+      changed_high |= std::uint64_t{1} << (cell - 64);
+  };
+  int x = left;
+  for (; x % 8 != 0 && Open(line[x], border); ++x) {
+    if (line[x] != value) note(x);
+    line[x] = taken;
   }
+  if (x % 8 == 0) {
+    for (; x + 8 <= kWidth; x += 8) {
+      const std::uint64_t w = LoadWord(line + x);
+      if (OpenBytes(w, border_bytes) != kHighBits) break;
+      if (w != values) note(x);
+      StoreWord(line + x, taken_word);
+    }
+    for (; x < kWidth && Open(line[x], border); ++x) {
+      if (line[x] != value) note(x);
+      line[x] = taken;
+    }
+  }
+  CellRowMask& row_changed = changed_cells[y / kCellHeight];
+  row_changed[0] |= changed_low;
+  row_changed[1] |= changed_high;
+  return x;
 }
 
 ScreenChanges Screen::TakeChanges() {

@@ -91,7 +91,10 @@ class Screen {
 
   const Cell& cell(int row, int col) const { return cells_[Index(row, col)]; }
   // The value stored at a page pixel, 0 to 15 (0 shows the background colour).
-  std::uint8_t pixel(int x, int y) const { return page_[static_cast<std::size_t>(y * kWidth + x)]; }
+  // A page never used in graphics mode holds 0 everywhere.
+  std::uint8_t pixel(int x, int y) const {
+    return page_.empty() ? std::uint8_t{0} : page_[static_cast<std::size_t>(y * kWidth + x)];
+  }
   // The colour a page pixel shows.
   int ShownPixelColor(int x, int y) const {
     const int v = pixel(x, y);
@@ -110,7 +113,9 @@ class Screen {
   void ZoneEnd();
   void ScrollUp();
   void SetPixel(int x, int y, int color);
-  void FillSpan(int y, int left, int right, int color);
+  // One bit a cell of a text row, column 1 in bit 0 of the first word.
+  using CellRowMask = std::array<std::uint64_t, 2>;
+  int FillSpan(int y, int left, std::uint8_t border, int color, CellRowMask* changed_cells);
   void Plot(int x1, int y1, int x2, int y2);
   void MarkCell(int row, int col) { changes_.cells.set(Index(row, col)); }
   void MarkAll() { changes_.full = true; }
@@ -122,7 +127,7 @@ class Screen {
   int col_ = 1;
   bool cursor_visible_ = false;
   std::array<Cell, kRows * kCols> cells_{};
-  std::vector<std::uint8_t> page_;
+  std::vector<std::uint8_t> page_;  // empty until the graphics mode is first set
   std::uint64_t scroll_count_ = 0;
   ScreenChanges changes_;
 };

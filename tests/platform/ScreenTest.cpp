@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/Font.h"
 #include "platform/Numbers.h"
@@ -174,7 +177,7 @@ TEST(ScreenGraphics, TextReplacesTheWholeCell) {
   s.PrintText("A ", Ending::kNone);
   for (int y = 14; y < 28; ++y) {
     for (int x = 16; x < 24; ++x) {
-      const bool set = kGlyphs['A'][y - 14] & (0x80 >> (x - 16));
+      const bool set = kGlyphs[static_cast<unsigned char>('A')][y - 14] & (0x80 >> (x - 16));
       EXPECT_EQ(s.pixel(x, y), set ? 14 : 0) << x << "," << y;
     }
     for (int x = 24; x < 32; ++x) EXPECT_EQ(s.pixel(x, y), 0);  // the blank too
@@ -276,6 +279,95 @@ TEST(ScreenGraphics, FillStartingOnTheBorderOrOffThePageDoesNothing) {
   s.PaintRegion(10, 400, 3, 15);
   EXPECT_EQ(s.pixel(10, 6), 0);
   EXPECT_EQ(s.pixel(10, 4), 0);
+}
+
+// The fill against the plainest flood fill there is (a queue of pixels,
+// four neighbours each) on random pages of lines, boxes, text and earlier
+// fills: the same pixels, and exactly the cells whose pixels changed marked
+// for redrawing and no longer counted as printed.
+TEST(ScreenGraphics, FillMatchesAPlainFloodFillOnRandomPages) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Screen s;
+    s.SetDisplayMode(DisplayMode::kGraphics);
+    const int shapes = pick(0, 40);
+    for (int i = 0; i < shapes; ++i) {
+      s.SetColor(pick(0, 3) == 0 ? pick(0, 15) : 15);
+      switch (pick(0, 3)) {
+        case 0: s.DrawLine(pick(-20, 660), pick(-20, 370), pick(-20, 660), pick(-20, 370), LineKind::kLine); break;
+        case 1: s.DrawLine(pick(0, 639), pick(0, 349), pick(0, 639), pick(0, 349), LineKind::kBox); break;
+        case 2:
+          s.Locate(pick(1, 25), pick(1, 70));
+          s.PrintText("0123456789", Ending::kNone);
+          break;
+        case 3: s.PaintRegion(pick(0, 639), pick(0, 349), pick(0, 15), 15); break;
+      }
+    }
+    const int x0 = pick(0, 639), y0 = pick(0, 349);
+    const int fill = pick(0, 15);
+    const int border = pick(0, 4) == 0 ? pick(0, 15) : 15;
+
+    std::vector<std::uint8_t> want(static_cast<std::size_t>(Screen::kWidth * Screen::kHeight));
+    for (int y = 0; y < Screen::kHeight; ++y)
+      for (int x = 0; x < Screen::kWidth; ++x) want[static_cast<std::size_t>(y * Screen::kWidth + x)] = s.pixel(x, y);
+    const std::vector<std::uint8_t> before = want;
+    std::vector<bool> seen(want.size(), false);
+    std::deque<std::pair<int, int>> queue{{x0, y0}};
+    while (!queue.empty()) {
+      const auto [x, y] = queue.front();
+      queue.pop_front();
+      if (x < 0 || x >= Screen::kWidth || y < 0 || y >= Screen::kHeight) continue;
+      const auto i = static_cast<std::size_t>(y * Screen::kWidth + x);
+      if (seen[i] || before[i] == border) continue;
+      seen[i] = true;
+      want[i] = static_cast<std::uint8_t>(fill);
+      queue.insert(queue.end(), {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}});
+    }
+
+    s.TakeChanges();
+    s.PaintRegion(x0, y0, fill, border);
+    const ScreenChanges changes = s.TakeChanges();
+    for (int y = 0; y < Screen::kHeight; ++y) {
+      for (int x = 0; x < Screen::kWidth; ++x) {
+        ASSERT_EQ(s.pixel(x, y), want[static_cast<std::size_t>(y * Screen::kWidth + x)])
+            << "seed " << seed << " at " << x << "," << y;
+      }
+    }
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      for (int col = 1; col <= Screen::kCols; ++col) {
+        bool changed = false;
+        for (int y = (row - 1) * 14; y < row * 14; ++y) {
+          for (int x = (col - 1) * 8; x < col * 8; ++x) {
+            const auto i = static_cast<std::size_t>(y * Screen::kWidth + x);
+            changed = changed || before[i] != want[i];
+          }
+        }
+        ASSERT_EQ(changes.cells[static_cast<std::size_t>((row - 1) * 80 + col - 1)], changed)
+            << "seed " << seed << " cell " << row << "," << col;
+        if (changed) {
+          EXPECT_FALSE(s.cell(row, col).printed) << "seed " << seed << " cell " << row << "," << col;
+        }
+      }
+    }
+  }
+}
+
+TEST(ScreenGraphics, ThePageIsMadeOnlyForTheGraphicsMode) {
+  // The text flavours never use it: a screen that stays in text mode reads
+  // as an empty page, and the graphics mode starts on one.
+  Screen s;
+  s.Locate(24, 1);
+  s.PrintText("scrolls", Ending::kLine);
+  EXPECT_EQ(s.pixel(0, 0), 0);
+  EXPECT_EQ(s.pixel(639, 349), 0);
+  s.SetDisplayMode(DisplayMode::kGraphics);
+  for (int y = 0; y < Screen::kHeight; y += 7)
+    for (int x = 0; x < Screen::kWidth; x += 5) ASSERT_EQ(s.pixel(x, y), 0);
+  s.PaintRegion(3, 3, 9, 15);
+  EXPECT_EQ(s.pixel(639, 349), 9);
+  s.SetDisplayMode(DisplayMode::kText);
+  EXPECT_EQ(s.pixel(639, 349), 0);
 }
 
 TEST(ScreenChanges, CellMarksFollowTheScroll) {

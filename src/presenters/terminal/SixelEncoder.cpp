@@ -1,14 +1,16 @@
 #include "presenters/terminal/SixelEncoder.h"
 
 #include <array>
-#include <bitset>
 
-#include "platform/Screen.h"
+#include "platform/Picture.h"
+#include "presenters/terminal/EscapeSequences.h"
 
 namespace qw {
 namespace {
 
 constexpr int kBandRows = 6;
+constexpr int kBands = (Screen::kHeight + kBandRows - 1) / kBandRows;
+constexpr int kColors = 16;
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
@@ -17,7 +19,7 @@ void AppendRun(std::string& out, char sixel, int count) {
   if (count <= 3) {
     out.append(static_cast<std::size_t>(count), sixel);
   } else {
-    out += '!';
+    out += esc::kSixelRepeat;
     AppendNumber(out, count);
     out += sixel;
   }
@@ -25,63 +27,173 @@ void AppendRun(std::string& out, char sixel, int count) {
 
 int Percent(std::uint8_t v) { return (v * 100 + 127) / 255; }
 
+// Defines colour register c as colour number c.
+void DefineColor(int c, std::string& out) {
+  const Rgb& rgb = kPalette[static_cast<std::size_t>(c)];
+  out += esc::kSixelColor;
+  AppendNumber(out, c);
+  out += ";2;";
+  AppendNumber(out, Percent(rgb.r));
+  out += ';';
+  AppendNumber(out, Percent(rgb.g));
+  out += ';';
+  AppendNumber(out, Percent(rgb.b));
+}
+
+// The sixels of one colour across the band, [first, last] being where the
+// band has pixels to paint; trailing empty sixels are not sent.
+void AppendSixels(const std::array<char, Screen::kWidth>& bits, int first, int last, std::string& out) {
+  while (last >= first && bits[static_cast<std::size_t>(last)] == 0) --last;
+  if (first > 0) AppendRun(out, esc::kSixelZero, first);
+  for (int x = first; x <= last;) {
+    const char b = bits[static_cast<std::size_t>(x)];
+    int run = 1;
+    while (x + run <= last && bits[static_cast<std::size_t>(x + run)] == b) ++run;
+    AppendRun(out, static_cast<char>(esc::kSixelZero + b), run);
+    x += run;
+  }
+}
+
+// Which cells are given, row by row (0-based), looked up for every band.
+struct GivenCells {
+  std::array<std::array<bool, Screen::kCols>, Screen::kRows> cell{};
+  std::array<bool, Screen::kRows> row{};
+};
+
+GivenCells GivenOf(const ScreenChanges::Cells& cells) {
+  GivenCells g;
+  for (int r = 0; r < Screen::kRows; ++r) {
+    bool any = false;
+    for (int c = 0; c < Screen::kCols; ++c) {
+      const bool given = cells[static_cast<std::size_t>(r * Screen::kCols + c)];
+      g.cell[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = given;
+      any = any || given;
+    }
+    g.row[static_cast<std::size_t>(r)] = any;
+  }
+  return g;
+}
+
+// What one band of the image holds: per cell column, the band's pixel rows
+// that belong to given cells.
+struct BandMask {
+  std::array<std::uint8_t, Screen::kCols> rows{};
+  int first_col = -1;
+  int last_col = -1;
+  int pixel_rows = 0;
+};
+
+BandMask MaskOf(const GivenCells& given, int band) {
+  BandMask m;
+  const int y0 = band * kBandRows;
+  m.pixel_rows = std::min(kBandRows, Screen::kHeight - y0);
+  // A band holds rows of at most two text rows.
+  const int upper = y0 / Screen::kCellHeight;
+  const int lower = (y0 + m.pixel_rows - 1) / Screen::kCellHeight;
+  const bool upper_given = given.row[static_cast<std::size_t>(upper)];
+  const bool lower_given = lower != upper && given.row[static_cast<std::size_t>(lower)];
+  if (!upper_given && !lower_given) return m;
+  std::uint8_t upper_rows = 0, lower_rows = 0;
+  for (int dy = 0; dy < m.pixel_rows; ++dy)
+    ((y0 + dy) / Screen::kCellHeight == upper ? upper_rows : lower_rows) |= static_cast<std::uint8_t>(1 << dy);
+  for (int col = 0; col < Screen::kCols; ++col) {
+    const auto c = static_cast<std::size_t>(col);
+    std::uint8_t rows = upper_given && given.cell[static_cast<std::size_t>(upper)][c] ? upper_rows : 0;
+    if (lower_given && given.cell[static_cast<std::size_t>(lower)][c]) rows |= lower_rows;
+    m.rows[c] = rows;
+    if (rows == 0) continue;
+    if (m.first_col < 0) m.first_col = col;
+    m.last_col = col;
+  }
+  return m;
+}
+
 }  // namespace
 
-void AppendSixelImage(const Picture& picture, std::string& out) {
-  constexpr int w = Screen::kWidth;
-  constexpr int h = Screen::kHeight;
-  // P2 = 1: the pixels are all given, the terminal keeps nothing of its own.
-  out += "\x1bP0;1;0q\"1;1;";
-  AppendNumber(out, w);
-  out += ';';
-  AppendNumber(out, h);
-  for (int c = 0; c < 16; ++c) {
-    out += '#';
-    AppendNumber(out, c);
-    out += ";2;";
-    AppendNumber(out, Percent(kPalette[static_cast<std::size_t>(c)].r));
-    out += ';';
-    AppendNumber(out, Percent(kPalette[static_cast<std::size_t>(c)].g));
-    out += ';';
-    AppendNumber(out, Percent(kPalette[static_cast<std::size_t>(c)].b));
-  }
-  std::array<char, w> bits{};
-  for (int y0 = 0; y0 < h; y0 += kBandRows) {
-    const int rows = y0 + kBandRows <= h ? kBandRows : h - y0;
-    std::bitset<16> present;
-    for (int dy = 0; dy < rows; ++dy) {
-      const std::uint8_t* line = &picture[static_cast<std::size_t>((y0 + dy) * w)];
-      for (int x = 0; x < w; ++x) present.set(line[x] & 15);
-    }
-    bool first = true;
-    for (int c = 0; c < 16; ++c) {
-      if (!present.test(static_cast<std::size_t>(c))) continue;
-      bits.fill(0);
-      for (int dy = 0; dy < rows; ++dy) {
-        const std::uint8_t* line = &picture[static_cast<std::size_t>((y0 + dy) * w)];
-        for (int x = 0; x < w; ++x) {
-          if ((line[x] & 15) == c)
-            bits[static_cast<std::size_t>(x)] = static_cast<char>(bits[static_cast<std::size_t>(x)] | (1 << dy));
+void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const ScreenChanges::Cells& cells,
+                      std::string& out) {
+  if (cells.none()) return;
+  const GivenCells given = GivenOf(cells);
+  // The pixels go to a body of their own first: some terminals only take
+  // colour registers defined before the pixels, so the colours the image
+  // uses are all defined at its start.
+  std::string body;
+  std::array<bool, kColors> used{};
+  std::array<std::array<std::uint8_t, Screen::kWidth>, kBandRows> pixels{};
+  std::array<std::array<char, Screen::kWidth>, kColors> sixels{};  // per colour, across the band
+  int at_band = 0;                                                 // the band the image's next sixels go to
+  for (int b = 0; b < kBands; ++b) {
+    const BandMask m = MaskOf(given, b);
+    if (m.first_col < 0) continue;
+    const int first_x = m.first_col * Screen::kCellWidth;
+    const int end_x = (m.last_col + 1) * Screen::kCellWidth;
+
+    // The band's pixels under the mask, a run of given cells at a time.
+    for (int dy = 0; dy < m.pixel_rows; ++dy) {
+      const auto bit = static_cast<std::uint8_t>(1 << dy);
+      for (int col = m.first_col; col <= m.last_col;) {
+        if (!(m.rows[static_cast<std::size_t>(col)] & bit)) {
+          ++col;
+          continue;
         }
-      }
-      int end = w;  // blank sixels at the end of a colour's row need not be sent
-      while (end > 0 && bits[static_cast<std::size_t>(end - 1)] == 0) --end;
-      if (!first) out += '$';
-      first = false;
-      out += '#';
-      AppendNumber(out, c);
-      int x = 0;
-      while (x < end) {
-        const char b = bits[static_cast<std::size_t>(x)];
-        int run = 1;
-        while (x + run < end && bits[static_cast<std::size_t>(x + run)] == b) ++run;
-        AppendRun(out, static_cast<char>('?' + b), run);
-        x += run;
+        int end = col + 1;
+        while (end <= m.last_col && (m.rows[static_cast<std::size_t>(end)] & bit)) ++end;
+        ShownRow(screen, cursor, b * kBandRows + dy, col * Screen::kCellWidth, end * Screen::kCellWidth,
+                 pixels[static_cast<std::size_t>(dy)].data());
+        col = end;
       }
     }
-    if (y0 + kBandRows < h) out += '-';
+    // Each colour's sixels, and how many pixels it has.
+    std::array<int, kColors> count{};
+    for (auto& row : sixels) std::fill(row.begin() + first_x, row.begin() + end_x, char{0});
+    for (int x = first_x; x < end_x; ++x) {
+      const std::uint8_t rows = m.rows[static_cast<std::size_t>(x / Screen::kCellWidth)];
+      for (int dy = 0; dy < m.pixel_rows; ++dy) {
+        if (!(rows & (1 << dy))) continue;
+        const int c = pixels[static_cast<std::size_t>(dy)][static_cast<std::size_t>(x)] & 15;
+        char& s = sixels[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)];
+        s = static_cast<char>(s | (1 << dy));
+        ++count[static_cast<std::size_t>(c)];
+      }
+    }
+    // The commonest colour paints every pixel under the mask; the others
+    // then paint over it, each its own pixels.
+    int common = 0;
+    for (int c = 1; c < kColors; ++c)
+      if (count[static_cast<std::size_t>(c)] > count[static_cast<std::size_t>(common)]) common = c;
+    for (int x = first_x; x < end_x; ++x)
+      sixels[static_cast<std::size_t>(common)][static_cast<std::size_t>(x)] =
+          static_cast<char>(m.rows[static_cast<std::size_t>(x / Screen::kCellWidth)]);
+
+    for (; at_band < b; ++at_band) body += esc::kSixelNextBand;
+    bool first_color = true;
+    for (int step = 0; step < kColors; ++step) {
+      // The common colour first, then the others in order.
+      const int c = step == 0 ? common : (step <= common ? step - 1 : step);
+      if (count[static_cast<std::size_t>(c)] == 0) continue;
+      used[static_cast<std::size_t>(c)] = true;
+      if (!first_color) body += esc::kSixelCarriageReturn;
+      first_color = false;
+      body += esc::kSixelColor;
+      AppendNumber(body, c);
+      AppendSixels(sixels[static_cast<std::size_t>(c)], first_x, end_x - 1, body);
+    }
   }
-  out += "\x1b\\";
+
+  out += esc::kSixelStart;
+  // Pixels of aspect 1:1; the whole page gives its size too.
+  out += esc::kSixelRaster;
+  out += "1;1";
+  if (cells.all()) {
+    out += ';';
+    AppendNumber(out, Screen::kWidth);
+    out += ';';
+    AppendNumber(out, Screen::kHeight);
+  }
+  for (int c = 0; c < kColors; ++c)
+    if (used[static_cast<std::size_t>(c)]) DefineColor(c, out);
+  out += body;
+  out += esc::kStringTerminator;
 }
 
 }  // namespace qw

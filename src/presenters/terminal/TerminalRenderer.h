@@ -9,14 +9,21 @@
 // colours the program starts in, show in the terminal's own default
 // colours; all others in the 16 PC colours, exact where the terminal takes
 // 24-bit colour, else as the matching ANSI colours.
+//
+// Frames are as short as the terminal allows: the cursor moves by the
+// shortest of absolute and relative steps (a backspace among them), a frame
+// that only touches the cells at a shown cursor (a typed character, a
+// rub-out) leaves it shown, and a page shown in pixels is sent only where
+// its cells changed, with the line-input cursor drawn on it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "platform/Picture.h"
 #include "platform/Screen.h"
+#include "presenters/terminal/ShownPage.h"
 
 namespace qw {
 
@@ -67,9 +74,11 @@ class TerminalRenderer {
   void Repaint(Screen& screen, std::string& out);
   void Scroll(int count, std::string& out);
   void UpdateWanted(const Screen& screen, const ScreenChanges& changes);
-  void SendCells(std::string& out);
-  void SendPicture(const Screen& screen, std::string& out);
+  void SendCells(const Screen& screen, std::string& out);
+  void SendPicture(const Screen& screen, const ScreenChanges::Cells& cells, std::string& out);
   void MoveTo(int row, int col, std::string& out);
+  bool WriteUpTo(int cell, std::string& out);
+  bool OnlyAtTheCursor(const Screen& screen) const;
   void SetColors(std::uint8_t fg, std::uint8_t bg, std::string& out);
   void HideCursor(std::string& out);
   void PlaceCursor(const Screen& screen, std::string& out);
@@ -86,8 +95,9 @@ class TerminalRenderer {
   int term_rows_ = Screen::kRows;
   int term_cols_ = Screen::kCols;
 
-  std::array<Shown, kCells> shown_{};   // what the terminal shows
-  std::array<Shown, kCells> wanted_{};  // what the model asks for
+  std::array<Shown, kCells> shown_{};    // what the terminal shows
+  std::array<Shown, kCells> wanted_{};   // what the model asks for
+  std::vector<std::int16_t> differing_;  // the cells where the two differ, in order
   // The terminal's state as the frames left it; 0 or -1 where not known.
   int cursor_row_ = 0;
   int cursor_col_ = 0;
@@ -95,7 +105,7 @@ class TerminalRenderer {
   int sgr_bg_ = -1;
   bool cursor_shown_ = true;  // as the terminal starts: assume shown
   bool picture_on_ = false;   // a sixel or kitty picture is on the terminal
-  Picture picture_;
+  PageCursor page_cursor_;    // the cursor as drawn in that picture
 };
 
 }  // namespace qw

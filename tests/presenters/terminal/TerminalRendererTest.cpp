@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/CodePage437.h"
 #include "platform/Picture.h"
 #include "presenters/terminal/BlockFitter.h"
+#include "presenters/terminal/PixelTerminal.h"
 #include "presenters/terminal/SixelEncoder.h"
 #include "presenters/terminal/VirtualTerminal.h"
 
@@ -25,7 +27,33 @@ VirtualTerminal::Color Exact(int pc) {
 // One random change to the model, of the kinds the screens make.
 void RandomChange(Screen& s, std::mt19937& rng, bool graphics_allowed) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  switch (pick(0, 11)) {
+  switch (pick(0, 14)) {
+    case 12:
+      // Line input: a character echoed at the shown cursor, or rubbed out.
+      s.SetCursorVisible(true);
+      if (pick(0, 2) != 0 || s.cursor_col() == 1) {
+        s.PrintText(std::string(1, static_cast<char>(pick(33, 126))), Ending::kNone);
+      } else {
+        const int row = s.cursor_row(), col = std::min(s.cursor_col(), 81) - 1;
+        s.PlaceCursor(row, col);
+        s.PrintText(" ", Ending::kNone);
+        s.PlaceCursor(row, col);
+      }
+      break;
+    case 13: {
+      // A column answer: digits right to left, each ending its line.
+      const int row = pick(1, 25), col = pick(4, 80);
+      for (int k = 0; k < pick(1, 4); ++k) {
+        s.Locate(row, col - k);
+        s.PrintText(std::string(1, static_cast<char>('0' + pick(0, 9))), Ending::kLine);
+      }
+      break;
+    }
+    case 14:
+      // Short hops of the cursor, which relative steps reach.
+      s.Locate(std::clamp(s.cursor_row() + pick(-3, 3), 1, 25), std::clamp(s.cursor_col() + pick(-6, 6), 1, 80));
+      s.PrintText(std::string(static_cast<std::size_t>(pick(1, 3)), static_cast<char>(pick(33, 126))), Ending::kNone);
+      break;
     case 0: s.Locate(pick(1, 25), pick(1, 80)); break;
     case 1:
       if (s.mode() == DisplayMode::kText)
@@ -218,22 +246,6 @@ TEST(TerminalRendererTest, ScrollMovesTheTerminalInsteadOfRepainting) {
   EXPECT_EQ(vt.lines_scrolled_off(), 0);
 }
 
-TEST(TerminalRendererTest, EchoOfATypedDigitIsShort) {
-  Screen screen;
-  screen.Locate(10, 5);
-  screen.PrintText("? ", Ending::kNone);
-  screen.SetCursorVisible(true);
-  TerminalRenderer renderer(ColorDepth::kTrueColor);
-  std::string frame;
-  renderer.Render(screen, frame);
-  for (char digit : std::string("1234")) {
-    screen.PrintText(std::string(1, digit), Ending::kNone);
-    frame.clear();
-    renderer.Render(screen, frame);
-    EXPECT_LE(frame.size(), 24u) << frame;
-  }
-}
-
 TEST(TerminalRendererTest, SmallTerminalShowsANoticeThenTheScreenAgain) {
   Screen screen;
   screen.Locate(5, 5);
@@ -339,82 +351,220 @@ TEST(BlockFitterTest, RuleTakesTheBlocksItCrosses) {
   }
 }
 
-// Reads a sixel image back into colour numbers by its registers' colours.
-Picture DecodeSixel(const std::string& data, int& width, int& height) {
-  Picture out;
-  width = height = 0;
-  std::size_t i = data.find('q');
-  std::array<Rgb, 256> reg{};
-  int color = 0, x = 0, band = 0;
-  auto number = [&]() {
-    int n = 0;
-    while (i < data.size() && std::isdigit(static_cast<unsigned char>(data[i]))) n = n * 10 + (data[i++] - '0');
-    return n;
-  };
-  for (++i; i < data.size();) {
-    const char ch = data[i];
-    if (ch == '\x1b') break;
-    if (ch == '"') {
-      ++i;
-      number(), ++i, number(), ++i;
-      width = number(), ++i;
-      height = number();
-      out.assign(static_cast<std::size_t>(width * height), 255);
-    } else if (ch == '#') {
-      ++i;
-      color = number();
-      if (i < data.size() && data[i] == ';') {
-        ++i;
-        number(), ++i;
-        const int r = number();
-        ++i;
-        const int g = number();
-        ++i;
-        const int b = number();
-        reg[static_cast<std::size_t>(color)] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                                static_cast<std::uint8_t>(b)};
-      }
-    } else if (ch == '$') {
-      x = 0, ++i;
-    } else if (ch == '-') {
-      x = 0, band += 6, ++i;
-    } else {
-      int repeat = 1;
-      if (ch == '!') {
-        ++i;
-        repeat = number();
-      }
-      const int bits = data[i++] - '?';
-      for (int k = 0; k < repeat; ++k, ++x)
-        for (int dy = 0; dy < 6; ++dy)
-          if ((bits >> dy) & 1) {
-            if (x >= width || band + dy >= height) continue;
-            out[static_cast<std::size_t>((band + dy) * width + x)] = static_cast<std::uint8_t>(color);
-          }
-    }
+// What a pixel terminal is to show: the picture, and the line-input cursor
+// as an underline over the two bottom pixel rows of its cell, in the
+// foreground colour.
+Picture ExpectedPage(const Screen& screen) {
+  Picture picture;
+  RenderPicture(screen, picture);
+  if (screen.cursor_visible()) {
+    const int x0 = (std::min(screen.cursor_col(), 80) - 1) * 8;
+    const int y0 = (screen.cursor_row() - 1) * 14;
+    for (int y = y0 + 12; y < y0 + 14; ++y)
+      for (int x = x0; x < x0 + 8; ++x)
+        picture[static_cast<std::size_t>(y * 640 + x)] = static_cast<std::uint8_t>(screen.foreground());
   }
-  for (int c = 0; c < 16; ++c) {
-    const Rgb want = kPalette[static_cast<std::size_t>(c)];
-    const Rgb got = reg[static_cast<std::size_t>(c)];
-    auto pct = [](int v) { return (v * 100 + 127) / 255; };
-    EXPECT_EQ(got.r, pct(want.r));
-    EXPECT_EQ(got.g, pct(want.g));
-    EXPECT_EQ(got.b, pct(want.b));
+  return picture;
+}
+
+// The first pixel where the terminal's picture is not the expected one.
+std::string FirstDifference(const Picture& shown, const Picture& want) {
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (shown[i] != want[i])
+      return "pixel " + std::to_string(i % 640) + "," + std::to_string(i / 640) + " shows " + std::to_string(shown[i]) +
+             ", not " + std::to_string(want[i]);
   }
-  return out;
+  return "";
 }
 
 TEST(SixelEncoderTest, ImageIsThePicturePixelForPixel) {
   Screen screen = FramedPage();
+  ScreenChanges::Cells all;
+  all.set();
+  std::string sixel;
+  AppendSixelCells(screen, PageCursor{}, all, sixel);
+  test::PixelTerminal terminal;
+  terminal.Feed(sixel);
+  EXPECT_EQ(terminal.errors(), "");
   Picture picture;
   RenderPicture(screen, picture);
+  EXPECT_EQ(FirstDifference(terminal.canvas(), picture), "");
+}
+
+TEST(SixelEncoderTest, OnlyTheBandsOfTheGivenCellsAreSent) {
+  Screen screen = FramedPage();
+  ScreenChanges::Cells cells;
+  cells.set(11 * 80 + 39);  // cell 12,40: pixel rows 154 to 167, bands 25 to 27
   std::string sixel;
-  AppendSixelImage(picture, sixel);
-  int w = 0, h = 0;
-  const Picture decoded = DecodeSixel(sixel, w, h);
-  EXPECT_EQ(w, 640);
-  EXPECT_EQ(h, 350);
-  EXPECT_TRUE(decoded == picture);
+  AppendSixelCells(screen, PageCursor{}, cells, sixel);
+  test::PixelTerminal terminal;
+  terminal.Feed(sixel);
+  EXPECT_EQ(terminal.errors(), "");
+  Picture picture;
+  RenderPicture(screen, picture);
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool inside = y >= 154 && y < 168 && x >= 312 && x < 320;
+      const std::uint8_t shown = terminal.canvas()[static_cast<std::size_t>(y * 640 + x)];
+      ASSERT_EQ(shown, inside ? picture[static_cast<std::size_t>(y * 640 + x)] : test::PixelTerminal::kNothing)
+          << x << "," << y;
+    }
+  }
+  EXPECT_EQ(std::count(sixel.begin(), sixel.end(), '-'), 27);
+}
+
+// Frames of random changes on a page shown in pixels leave the terminal
+// showing the page, cursor and all, as one full repaint does.
+TEST(TerminalRendererTest, PixelFramesOfChangesEndAsTheWholePage) {
+  for (PageOutput output : {PageOutput::kSixel, PageOutput::kKitty}) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      std::mt19937 rng(seed);
+      Screen screen;
+      screen.SetDisplayMode(DisplayMode::kGraphics);
+      TerminalRenderer renderer(ColorDepth::kTrueColor, output);
+      test::PixelTerminal terminal;
+      std::string frame;
+      const int steps = std::uniform_int_distribution<int>(20, 150)(rng);
+      for (int i = 0; i < steps; ++i) {
+        RandomChange(screen, rng, true);
+        if (i + 10 > steps && screen.mode() != DisplayMode::kGraphics) screen.SetDisplayMode(DisplayMode::kGraphics);
+        if (std::uniform_int_distribution<int>(0, 2)(rng) == 0) {
+          frame.clear();
+          renderer.Render(screen, frame);
+          if (screen.mode() == DisplayMode::kGraphics) terminal.Feed(frame);
+        }
+      }
+      screen.SetDisplayMode(DisplayMode::kGraphics);
+      RandomChange(screen, rng, false);
+      frame.clear();
+      renderer.Render(screen, frame);
+      terminal.Feed(frame);
+      const std::string what =
+          std::string(output == PageOutput::kSixel ? "sixel" : "kitty") + " seed " + std::to_string(seed);
+      EXPECT_EQ(terminal.errors(), "") << what;
+      EXPECT_EQ(FirstDifference(terminal.canvas(), ExpectedPage(screen)), "") << what;
+    }
+  }
+}
+
+// Line input on a page shown in pixels: the terminal's own cursor stays
+// hidden (its cells do not line up with the page's), and the page shows the
+// underline cursor in the cell where the next character goes, until the
+// line is entered.
+TEST(TerminalRendererTest, ThePixelPageShowsTheLineInputCursor) {
+  for (PageOutput output : {PageOutput::kSixel, PageOutput::kKitty}) {
+    Screen screen;
+    screen.SetDisplayMode(DisplayMode::kGraphics);
+    screen.SetColor(14, 1);
+    screen.Locate(5, 10);
+    screen.PrintText("? ", Ending::kNone);
+    TerminalRenderer renderer(ColorDepth::kTrueColor, output);
+    test::PixelTerminal pixels;
+    VirtualTerminal vt(25, 80);
+    std::string frame;
+    auto show = [&] {
+      frame.clear();
+      renderer.Render(screen, frame);
+      pixels.Feed(frame);
+      vt.Feed(frame);
+    };
+    auto underline = [&](int row, int col) {
+      int lit = 0;
+      for (int y = row * 14 - 2; y < row * 14; ++y)
+        for (int x = (col - 1) * 8; x < col * 8; ++x)
+          lit += pixels.canvas()[static_cast<std::size_t>(y * 640 + x)] == 14;
+      return lit;
+    };
+    show();
+    EXPECT_EQ(underline(5, 12), 0);
+    screen.SetCursorVisible(true);
+    show();
+    EXPECT_EQ(underline(5, 12), 16) << "the two bottom pixel rows of the cell";
+    screen.PrintText("7", Ending::kNone);
+    show();
+    EXPECT_EQ(underline(5, 12), 0) << "the digit's cell, without the cursor";
+    EXPECT_EQ(underline(5, 13), 16);
+    screen.SetCursorVisible(false);
+    show();
+    EXPECT_EQ(underline(5, 13), 0);
+    EXPECT_FALSE(vt.cursor_visible());
+    EXPECT_EQ(pixels.errors(), "");
+  }
+}
+
+// What a typed key costs on the terminal, frame by frame, after the first
+// one of its kind.
+TEST(TerminalRendererTest, ATypedKeyCostsAFewBytes) {
+  enum class Kind { kLineInput, kRubOut, kColumn };
+  const struct {
+    const char* what;
+    bool graphics;
+    PageOutput output;
+    Kind kind;
+    std::size_t most_bytes;
+  } cases[] = {
+      {"line input", false, PageOutput::kBlocks, Kind::kLineInput, 1},
+      {"rub-out", false, PageOutput::kBlocks, Kind::kRubOut, 3},
+      {"column answer", false, PageOutput::kBlocks, Kind::kColumn, 3},
+      {"line input on the page as blocks", true, PageOutput::kBlocks, Kind::kLineInput, 1},
+      {"column answer on the page as blocks", true, PageOutput::kBlocks, Kind::kColumn, 3},
+      {"line input in sixel", true, PageOutput::kSixel, Kind::kLineInput, 256},
+      {"rub-out in sixel", true, PageOutput::kSixel, Kind::kRubOut, 256},
+      {"column answer in sixel", true, PageOutput::kSixel, Kind::kColumn, 256},
+      {"line input in kitty", true, PageOutput::kKitty, Kind::kLineInput, 256},
+      {"rub-out in kitty", true, PageOutput::kKitty, Kind::kRubOut, 256},
+      {"column answer in kitty", true, PageOutput::kKitty, Kind::kColumn, 256},
+  };
+  for (const auto& c : cases) {
+    for (int row : {12, 24}) {
+      Screen screen = c.graphics ? FramedPage() : Screen();
+      if (c.graphics) {
+        screen.SetColor(14);
+      } else {
+        screen.SetColor(14, 1);
+      }
+      screen.Locate(row, 1);
+      screen.PrintText(" HOW MANY PROBLEMS DO YOU WANT TO DO? ", Ending::kNone);
+      if (c.kind != Kind::kColumn) screen.SetCursorVisible(true);
+      TerminalRenderer renderer(ColorDepth::kTrueColor, c.output);
+      test::PixelTerminal terminal;
+      std::string frame;
+      renderer.Render(screen, frame);
+      terminal.Feed(frame);
+      const std::string digits = "1234567";
+      for (std::size_t k = 0; k < digits.size(); ++k) {
+        const std::string key(1, digits[k]);
+        switch (c.kind) {
+          case Kind::kLineInput: screen.PrintText(key, Ending::kNone); break;
+          case Kind::kRubOut:
+            if (k % 2 == 0) {
+              screen.PrintText(key, Ending::kNone);
+            } else {
+              const int r = screen.cursor_row(), col = screen.cursor_col() - 1;
+              screen.PlaceCursor(r, col);
+              screen.PrintText(" ", Ending::kNone);
+              screen.PlaceCursor(r, col);
+            }
+            break;
+          case Kind::kColumn:
+            screen.Locate(row - 1, 44 - static_cast<int>(k % 3));  // the line end scrolls nothing
+            screen.PrintText(key, Ending::kLine);
+            break;
+        }
+        frame.clear();
+        renderer.Render(screen, frame);
+        terminal.Feed(frame);
+        const bool first = k == 0 || (c.kind == Kind::kColumn && k % 3 == 0);
+        if (!first) {
+          EXPECT_LE(frame.size(), c.most_bytes) << c.what << " on row " << row << ", key " << k;
+        }
+      }
+      if (c.graphics && c.output != PageOutput::kBlocks) {
+        EXPECT_EQ(terminal.errors(), "") << c.what;
+        EXPECT_EQ(FirstDifference(terminal.canvas(), ExpectedPage(screen)), "") << c.what << " on row " << row;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+#include "presenters/terminal/KittyEncoder.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <string_view>
+
+#include "platform/Picture.h"
+#include "presenters/terminal/EscapeSequences.h"
+
+namespace qw {
+namespace {
+
+// The terminal takes at most this much base64 data in one escape sequence.
+constexpr std::size_t kChunk = 4096;
+// zlib with a small window: a page row of RGB is 1920 bytes, so a window of
+// 4 KiB still sees the row above; deflate then needs about 40 KiB. The
+// fastest level: a whole page takes half the time of the default level, for
+// 7 KB in place of 3.5 KB.
+constexpr int kWindowBits = 12;
+constexpr int kMemoryLevel = 6;
+constexpr int kLevel = 1;
+
+void AppendInt(std::string& out, int n) { out += std::to_string(n); }
+
+void AppendBase64(const unsigned char* data, std::size_t size, std::string& out) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::size_t i = 0;
+  for (; i + 3 <= size; i += 3) {
+    const unsigned v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (i < size) {
+    unsigned v = data[i] << 16;
+    if (i + 1 < size) v |= data[i + 1] << 8;
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < size ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+}
+
+// The pixels x0 to x0+w-1 of rows y0 to y0+h-1 as zlib-compressed RGB, one
+// row at a time, so that no picture is kept.
+std::string CompressedRgb(const Screen& screen, const PageCursor& cursor, int x0, int y0, int w, int h) {
+  std::string packed;
+  z_stream z{};
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) return packed;
+  std::array<std::uint8_t, Screen::kWidth> colors{};
+  std::array<unsigned char, Screen::kWidth * 3> rgb{};
+  std::array<unsigned char, 4096> buffer{};
+  for (int y = y0; y < y0 + h; ++y) {
+    ShownRow(screen, cursor, y, x0, x0 + w, colors.data());
+    for (int x = 0; x < w; ++x) {
+      const Rgb& c = kPalette[colors[static_cast<std::size_t>(x0 + x)] & 15];
+      rgb[static_cast<std::size_t>(3 * x)] = c.r;
+      rgb[static_cast<std::size_t>(3 * x + 1)] = c.g;
+      rgb[static_cast<std::size_t>(3 * x + 2)] = c.b;
+    }
+    z.next_in = rgb.data();
+    z.avail_in = static_cast<uInt>(3 * w);
+    const int flush = y + 1 == y0 + h ? Z_FINISH : Z_NO_FLUSH;
+    int status;
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      status = deflate(&z, flush);
+      packed.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && status == Z_OK));
+  }
+  deflateEnd(&z);
+  return packed;
+}
+
+// The command `keys` with the data, in chunks the terminal takes.
+void AppendCommand(std::string_view keys, const std::string& data, std::string& out) {
+  std::string encoded;
+  encoded.reserve((data.size() + 2) / 3 * 4);
+  AppendBase64(reinterpret_cast<const unsigned char*>(data.data()), data.size(), encoded);
+  std::size_t at = 0;
+  do {
+    const bool last = at + kChunk >= encoded.size();
+    out += esc::kKittyStart;
+    if (at == 0) out += keys;
+    out += last ? esc::kKittyLast : esc::kKittyMore;
+    out.append(encoded, at, kChunk);
+    out += esc::kStringTerminator;
+    at += kChunk;
+  } while (at < encoded.size());
+}
+
+}  // namespace
+
+void AppendKittyPage(const Screen& screen, const PageCursor& cursor, std::string& out) {
+  std::string keys(esc::kKittyTransmitPage);
+  keys += "s=";
+  AppendInt(keys, Screen::kWidth);
+  keys += ",v=";
+  AppendInt(keys, Screen::kHeight);
+  keys += ',';
+  AppendCommand(keys, CompressedRgb(screen, cursor, 0, 0, Screen::kWidth, Screen::kHeight), out);
+}
+
+void AppendKittyCells(const Screen& screen, const PageCursor& cursor, int first_row, int first_col, int last_row,
+                      int last_col, std::string& out) {
+  const int x = (first_col - 1) * Screen::kCellWidth;
+  const int y = (first_row - 1) * Screen::kCellHeight;
+  const int w = (last_col - first_col + 1) * Screen::kCellWidth;
+  const int h = (last_row - first_row + 1) * Screen::kCellHeight;
+  std::string keys(esc::kKittyEditPage);
+  keys += "x=";
+  AppendInt(keys, x);
+  keys += ",y=";
+  AppendInt(keys, y);
+  keys += ",s=";
+  AppendInt(keys, w);
+  keys += ",v=";
+  AppendInt(keys, h);
+  keys += ',';
+  AppendCommand(keys, CompressedRgb(screen, cursor, x, y, w, h), out);
+}
+
+}  // namespace qw
