@@ -15,6 +15,7 @@
 #include <deque>
 #include <string_view>
 
+#include "presenters/terminal/EscapeSequences.h"
 #include "presenters/terminal/KeyDecoder.h"
 #include "presenters/terminal/TerminalRenderer.h"
 
@@ -23,19 +24,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// --- what the presenter itself sends (the frames are the renderer's) -------
-// Whether the terminal shows pixels: the kitty graphics query (a 1x1 picture
-// that is only checked, never kept), then the device attributes, which
-// every terminal answers, so that their answer ends the wait for the first.
-constexpr char kKittyQuery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-constexpr char kDeviceAttributesQuery[] = "\x1b[c";
-// Line input refuses a character; a key is dropped from a full queue.
-constexpr char kBell[] = "\a";
-// To the start of the next line: the shell's prompt then starts on a line
-// of its own.
-constexpr char kNextLine[] = "\r\n";
-// Before a stop: below the grid, so the shell's lines come after it.
-constexpr char kBelowTheGrid[] = "\x1b[25;1H\r\n";
+// What the presenter itself sends (the frames are the renderer's); the
+// bytes are in the one table of escape sequences.
+using esc::kBell;
+using esc::kBelowTheGrid;
+using esc::kDeviceAttributesQuery;
+using esc::kKittyQuery;
+using esc::kNextLine;
 
 // How long the terminal may take to answer the queries before the page is
 // shown as characters.
