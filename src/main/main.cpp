@@ -3,17 +3,14 @@
 // runs the chain and gives its exit status.
 //
 // Exit statuses: 0 at every orderly end; 1 an error inside the error trap;
-// 2 a bad command line or no display to be had; 3 a key script that ran out;
-// 130 the break key.
+// 2 a bad command line, no display to be had, a snapshot that cannot be
+// written; 3 a key script that ran out; 130 the break key; 128 + N the
+// signal N (SIGHUP's 129 also when a window loses its display).
 #include <unistd.h>
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,28 +30,6 @@ int Fail(const std::string& message) {
   return qw::StatusNumber(qw::ExitStatus::kUsage);
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return !in.bad();
-}
-
-// Makes sure `dir` is a folder that snapshots can be written to.
-bool PrepareSnapshotDir(const std::string& dir, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(dir, ec)) std::filesystem::create_directory(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir, ec) || access(dir.c_str(), W_OK | X_OK) != 0) {
-    error = "cannot write snapshots to " + dir;
-    return false;
-  }
-  return true;
-}
-
 int Run(const qw::Options& options) {
   using qw::DisplayChoice;
   DisplayChoice display = options.display;
@@ -64,19 +39,24 @@ int Run(const qw::Options& options) {
     return Fail("--keys and --snapshots are for --display=headless");
 
   std::unique_ptr<qw::Presenter> presenter;
+  const qw::HeadlessPresenter* headless_presenter = nullptr;
   std::string error;
   if (display == DisplayChoice::kHeadless) {
     qw::HeadlessPresenter::Options headless;
     if (options.keys_file) {
-      std::string script;
-      if (!ReadFile(*options.keys_file, script)) return Fail("cannot read key script " + *options.keys_file);
-      if (!qw::ParseKeyScript(script, headless.keys, error)) return Fail(*options.keys_file + ": " + error);
+      // Checked whole first, so that a fault in it ends the run before
+      // anything is shown or written; then read again key by key.
+      headless.script = qw::KeyScriptReader::Open(*options.keys_file, error);
+      if (!headless.script) return Fail(error);
+      if (!headless.script->CheckAll(error)) return Fail(*options.keys_file + ": " + error);
     }
     if (options.snapshots_dir) {
-      if (!PrepareSnapshotDir(*options.snapshots_dir, error)) return Fail(error);
-      headless.snapshots = *options.snapshots_dir;
+      headless.snapshots = qw::SnapshotFolder::Open(*options.snapshots_dir, error);
+      if (!headless.snapshots) return Fail(error);
     }
-    presenter = std::make_unique<qw::HeadlessPresenter>(std::move(headless));
+    auto made = std::make_unique<qw::HeadlessPresenter>(std::move(headless));
+    headless_presenter = made.get();
+    presenter = std::move(made);
   } else if (display == DisplayChoice::kTerminal) {
     presenter = qw::MakeTerminalPresenter(options.presenter, error);
   } else if (display == DisplayChoice::kWindow) {
@@ -104,6 +84,11 @@ int Run(const qw::Options& options) {
   {
     qw::Program program(*presenter, *clock, program_options);
     result = qw::RunProgram(program);
+  }
+  // A snapshot that could not be written, the final one too, fails the run.
+  if (headless_presenter != nullptr && !headless_presenter->failure().empty()) {
+    result.status = qw::ExitStatus::kUsage;
+    result.message = headless_presenter->failure();
   }
   presenter.reset();  // gives the terminal or window back before anything more is said
   if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
