@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -16,10 +17,8 @@
 namespace qw {
 namespace {
 
-// One read of the file; the reader holds no more than this (and the few
-// bytes of a character cut at the block's end).
-constexpr std::size_t kBlockBytes = 64 * 1024;
-// The longest UTF-8 sequence.
+// The longest UTF-8 sequence: the reader holds one block and the bytes of a
+// character cut at the block's end.
 constexpr std::size_t kMaxCharBytes = 4;
 // How much of an unknown key's name the message repeats.
 constexpr std::size_t kMaxNameShown = 32;
@@ -53,7 +52,8 @@ std::optional<ScriptKey> NamedKey(std::string_view name) {
 
 KeyScriptReader::KeyScriptReader(std::string_view text) : data_(text), at_end_(true) {}
 
-std::unique_ptr<KeyScriptReader> KeyScriptReader::Open(const std::string& path, std::string& error) {
+std::unique_ptr<KeyScriptReader> KeyScriptReader::Open(const std::string& path, std::string& error,
+                                                       std::size_t block_bytes) {
   error = "cannot read key script " + path;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -72,7 +72,7 @@ std::unique_ptr<KeyScriptReader> KeyScriptReader::Open(const std::string& path, 
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::unique_ptr<KeyScriptReader> reader(new KeyScriptReader());
   reader->fd_ = fd;
-  reader->buffer_.resize(kBlockBytes + kMaxCharBytes);
+  reader->buffer_.resize(std::max<std::size_t>(block_bytes, 1) + kMaxCharBytes);
   reader->data_ = std::string_view(reader->buffer_.data(), 0);
   error.clear();
   return reader;

@@ -31,9 +31,13 @@ class KeyScriptReader {
  public:
   // Reads `text`, which the caller keeps alive.
   explicit KeyScriptReader(std::string_view text);
+  // The bytes read from a file at a time.
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+
   // Reads the regular file `path` block by block; nothing and `error` when it
   // cannot be opened.
-  static std::unique_ptr<KeyScriptReader> Open(const std::string& path, std::string& error);
+  static std::unique_ptr<KeyScriptReader> Open(const std::string& path, std::string& error,
+                                               std::size_t block_bytes = kBlockBytes);
   ~KeyScriptReader();
   KeyScriptReader(const KeyScriptReader&) = delete;
   KeyScriptReader& operator=(const KeyScriptReader&) = delete;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -25,14 +26,40 @@ void AppendPng(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushNothing(png_structp) {}
 
+// Packs a row of pixels two to a byte, the left one in the high half. Eight
+// pixels at a time in one 64-bit word (read in little-endian order, as every
+// host this program runs on stores it): a plain byte loop costs a tenth of
+// the snapshot.
+void PackRow(const std::uint8_t* from, png_byte* to) {
+  static_assert(Screen::kWidth % 8 == 0);
+  constexpr std::uint64_t kLow = 0x0F0F0F0F0F0F0F0Full;
+  constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
+  for (int x = 0; x < Screen::kWidth; x += 8, from += 8, to += 4) {
+    std::uint64_t w;
+    std::memcpy(&w, from, sizeof w);
+    w &= kLow;
+    // Each 16-bit lane: the left pixel (its low byte) shifted up, the right below.
+    w = ((w & kEven) << 4) | ((w >> 8) & kEven);
+    // The four lanes' low bytes side by side.
+    w = (w | (w >> 8)) & 0x0000FFFF0000FFFFull;
+    w = (w | (w >> 16)) & 0x00000000FFFFFFFFull;
+    const auto packed = static_cast<std::uint32_t>(w);
+    std::memcpy(to, &packed, sizeof packed);
+  }
+}
+
 std::string Reason(int error_number) { return std::strerror(error_number); }
 
 // Writes `bytes` to a new file `temp` in the folder `dir_fd`; the file is
 // removed again when it cannot be written in full.
 bool WriteNew(int dir_fd, const std::string& temp, std::string_view bytes, int& error_number) {
-  // A temporary left by a run that was killed is replaced.
-  ::unlinkat(dir_fd, temp.c_str(), 0);
-  const int fd = ::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(dir_fd, temp.c_str(), kFlags, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // Left by an earlier run that was killed under the same process number.
+    ::unlinkat(dir_fd, temp.c_str(), 0);
+    fd = ::openat(dir_fd, temp.c_str(), kFlags, 0666);
+  }
   if (fd < 0) {
     error_number = errno;
     return false;
@@ -103,9 +130,7 @@ bool EncodePng(const Picture& picture, std::string& out, std::string& error) {
   png_set_PLTE(png, info, palette, static_cast<int>(kPalette.size()));
   png_write_info(png, info);
   for (int y = 0; y < Screen::kHeight; ++y) {
-    const std::uint8_t* from = &picture[static_cast<std::size_t>(y * Screen::kWidth)];
-    for (std::size_t x = 0; x < kPngRowBytes; ++x)
-      row[x] = static_cast<png_byte>(((from[2 * x] & 15) << 4) | (from[2 * x + 1] & 15));
+    PackRow(&picture[static_cast<std::size_t>(y * Screen::kWidth)], row);
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);
