@@ -222,9 +222,11 @@ bool SdlWindowPresenter::Create(std::string& error) {
 }
 
 void SdlWindowPresenter::Close() {
-  if (g_display_lost) {
+  if (Lost()) {
     // Nothing of SDL's can be taken down over a connection that is gone (its
-    // renderer may call into the server); the process ends soon after.
+    // renderer may call into the server), nor a window that is gone (the
+    // errors would come after SDL has put Xlib's handler back, which ends
+    // the process); the process ends soon after.
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
