@@ -49,15 +49,19 @@ struct sigaction g_before_pipe;
 constexpr int kSignals[3] = {SIGTERM, SIGHUP, SIGINT};
 int g_wake_pipe[2] = {-1, -1};
 
+void Wake() {
+  if (g_wake_pipe[1] < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_wake_pipe[1], &byte, 1);
+}
+
 void OnSignal(int signo) {
   const int saved_errno = errno;
   g_signal = signo;
-  if (g_wake_pipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_wake_pipe[1], &byte, 1);
-  }
   if (g_sdl_handler.sa_handler != SIG_DFL && g_sdl_handler.sa_handler != SIG_IGN && g_sdl_handler.sa_handler != nullptr)
     g_sdl_handler.sa_handler(SIGTERM);
+  // After SDL's SDL_QUIT is queued, so that the wait finds it when it wakes.
+  Wake();
   errno = saved_errno;
 }
 
@@ -578,6 +582,8 @@ void SdlWindowPresenter::ClearBreak() { break_pending_ = false; }
 
 // A window has no bell of its own; the refused character simply does not echo.
 void SdlWindowPresenter::Beep() {}
+
+void SdlWindowPresenter::WakeUp() { Wake(); }
 
 void SdlWindowPresenter::Finish(Screen& screen) {
   if (finished_) return;

@@ -54,6 +54,9 @@ class SdlWindowPresenter final : public Presenter {
   void Finish(Screen& screen) override;
 
   // --- for the tests and benchmarks ---
+  // Ends a wait from another thread that has pushed an SDL event: on X the
+  // wait is on the connection, which such an event does not reach.
+  static void WakeUp();
   // The last frame as presented, 0xRRGGBB per pixel, and its size.
   bool ReadFrame(std::vector<std::uint32_t>& rgb, int& width, int& height);
   // Where the picture lies in the window's drawable area.

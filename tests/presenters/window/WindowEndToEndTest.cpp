@@ -283,6 +283,24 @@ TEST_F(WindowEndToEndTest, ALostWindowEndsTheRunAsAHangUp) {
   }
 }
 
+// SIGTERM and SIGHUP sent to the program while its window waits for a key
+// end the run at once, with 128 + the signal's number.
+TEST_F(WindowEndToEndTest, SignalsEndTheRunWhileTheWindowWaits) {
+  for (const int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    std::filesystem::remove(dir_.path() / "qwizard.cfg");
+    const std::string out = (dir_.path() / "qwizard.out").string();
+    const pid_t qwizard = Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0"}, out, dir_.path().string());
+    if (FocusWindowOf(qwizard).empty()) FAIL() << "no window appeared: " << ReadAll(out);
+    std::this_thread::sleep_for(200ms);
+    kill(qwizard, signo);
+    const auto status = WaitExit(qwizard, 3000ms);
+    if (!status) Stop(qwizard);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 128 + signo) << ReadAll(out);
+  }
+}
+
 // Without any display the window option says so in one line, status 2; an
 // empty DISPLAY is said to be empty.
 TEST(WindowNoDisplayTest, WindowOptionFailsWithOneLine) {
