@@ -49,7 +49,10 @@ class EchoWindow {
     cv_.wait(lock, [this] { return state_ != State::kStarting; });
   }
   ~EchoWindow() {
-    if (state_ == State::kOpen) PushQuit();
+    if (state_ == State::kOpen) {
+      PushQuit();
+      qw::SdlWindowPresenter::WakeUp();
+    }
     thread_.join();
   }
   bool open() const { return state_ == State::kOpen; }
@@ -62,6 +65,7 @@ class EchoWindow {
     const std::uint64_t before = frames_;
     const auto start = Clock::now();
     PushText(text);
+    qw::SdlWindowPresenter::WakeUp();
     cv_.wait(lock, [&] { return frames_ > before; });
     return last_frame_ - start;
   }

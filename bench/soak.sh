@@ -8,9 +8,9 @@
 # the end "n" and Enter on the results table.
 #
 # While the program runs, its resident set (VmRSS) and its open descriptors
-# are read from /proc every few milliseconds. The script is parsed before the
-# first problem, so the resident set is flat from the first sets on when the
-# run keeps nothing per key or per problem: the growth from the sample at a
+# are read from /proc every few milliseconds. The script is read as a stream,
+# so the resident set is flat from the first sets on when the run keeps
+# nothing per key or per problem: the growth from the sample at a
 # tenth of the run to the last sample must stay within 64 KiB, and the
 # number of descriptors must never change once the run is under way.
 #   bench/soak.sh [PROGRAM [SETS [ADAPTER]]]   (PROGRAM: build/qwizard)

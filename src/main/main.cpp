@@ -3,19 +3,16 @@
 // runs the chain and gives its exit status.
 //
 // Exit statuses: 0 at every orderly end; 1 an error inside the error trap;
-// 2 a bad command line or no display to be had; 3 a key script that ran out;
-// 130 the break key.
+// 2 a bad command line, no display to be had, a snapshot that cannot be
+// written; 3 a key script that ran out; 130 the break key; 128 + N the
+// signal N (SIGHUP's 129 also when a window loses its display).
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,28 +43,6 @@ int WriteOut(const std::string& text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) return Fail("cannot write to standard output");
   return qw::StatusNumber(qw::ExitStatus::kOk);
-}
-
-bool ReadFile(const std::string& path, std::string& text) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return !in.bad();
-}
-
-// Makes sure `dir` is a folder that snapshots can be written to.
-bool PrepareSnapshotDir(const std::string& dir, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(dir, ec)) std::filesystem::create_directory(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir, ec) || access(dir.c_str(), W_OK | X_OK) != 0) {
-    error = "cannot write snapshots to " + dir;
-    return false;
-  }
-  return true;
 }
 
 // The name the record gives the learner when --learner is not given.
@@ -116,18 +91,23 @@ int Run(const qw::Options& options) {
   if (!LoadRetryList(options, retry_missed, error)) return Fail(error);
 
   std::unique_ptr<qw::Presenter> presenter;
+  const qw::HeadlessPresenter* headless_presenter = nullptr;
   if (display == DisplayChoice::kHeadless) {
     qw::HeadlessPresenter::Options headless;
     if (options.keys_file) {
-      std::string script;
-      if (!ReadFile(*options.keys_file, script)) return Fail("cannot read key script " + *options.keys_file);
-      if (!qw::ParseKeyScript(script, headless.keys, error)) return Fail(*options.keys_file + ": " + error);
+      // Checked whole first, so that a fault in it ends the run before
+      // anything is shown or written; then read again key by key.
+      headless.script = qw::KeyScriptReader::Open(*options.keys_file, error);
+      if (!headless.script) return Fail(error);
+      if (!headless.script->CheckAll(error)) return Fail(*options.keys_file + ": " + error);
     }
     if (options.snapshots_dir) {
-      if (!PrepareSnapshotDir(*options.snapshots_dir, error)) return Fail(error);
-      headless.snapshots = *options.snapshots_dir;
+      headless.snapshots = qw::SnapshotFolder::Open(*options.snapshots_dir, error);
+      if (!headless.snapshots) return Fail(error);
     }
-    presenter = std::make_unique<qw::HeadlessPresenter>(std::move(headless));
+    auto made = std::make_unique<qw::HeadlessPresenter>(std::move(headless));
+    headless_presenter = made.get();
+    presenter = std::move(made);
   } else if (display == DisplayChoice::kTerminal) {
     presenter = qw::MakeTerminalPresenter(options.presenter, error);
   } else if (display == DisplayChoice::kWindow) {
@@ -158,6 +138,11 @@ int Run(const qw::Options& options) {
     qw::Program program(*presenter, *clock, program_options);
     program.retry_missed = std::move(retry_missed);
     result = qw::RunProgram(program);
+  }
+  // A snapshot that could not be written, the final one too, fails the run.
+  if (headless_presenter != nullptr && !headless_presenter->failure().empty()) {
+    result.status = qw::ExitStatus::kUsage;
+    result.message = headless_presenter->failure();
   }
   presenter.reset();  // gives the terminal or window back before anything more is said
   if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());

@@ -1,10 +1,30 @@
 #include "platform/Picture.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/Font.h"
 
 namespace qw {
+namespace {
+
+static_assert(Screen::kCellWidth == 8, "a glyph row is one byte, a cell row eight pixels");
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+
+// For each glyph row byte, its eight pixels in order: 0xFF where the bit is
+// set, the leftmost pixel from the top bit.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> kPixelMasks = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits)
+    for (int x = 0; x < 8; ++x)
+      masks[static_cast<std::size_t>(bits)][static_cast<std::size_t>(x)] = (bits & (0x80 >> x)) ? 0xFF : 0;
+  return masks;
+}();
+
+}  // namespace
 
 void RenderCell(const Screen& screen, int row, int col, Picture& out) {
   const int x0 = (col - 1) * Screen::kCellWidth;
@@ -16,15 +36,34 @@ void RenderCell(const Screen& screen, int row, int col, Picture& out) {
     return;
   }
   const Cell& c = screen.cell(row, col);
+  const std::uint8_t* glyph = kGlyphs[c.ch];
+  const std::uint64_t fg = c.fg * kEveryByte;
+  const std::uint64_t bg = c.bg * kEveryByte;
   for (int y = 0; y < Screen::kCellHeight; ++y) {
-    const std::uint8_t bits = kGlyphs[c.ch][y];
-    std::uint8_t* line = &out[static_cast<std::size_t>((y0 + y) * Screen::kWidth + x0)];
-    for (int x = 0; x < Screen::kCellWidth; ++x) line[x] = (bits & (0x80 >> x)) ? c.fg : c.bg;
+    // The glyph row's eight pixels at once, without a branch per pixel.
+    std::uint64_t mask;
+    std::memcpy(&mask, kPixelMasks[glyph[y]].data(), sizeof mask);
+    const std::uint64_t pixels = (fg & mask) | (bg & ~mask);
+    std::memcpy(&out[static_cast<std::size_t>((y0 + y) * Screen::kWidth + x0)], &pixels, sizeof pixels);
   }
 }
 
 void RenderPicture(const Screen& screen, Picture& out) {
   out.resize(static_cast<std::size_t>(Screen::kWidth * Screen::kHeight));
+  if (screen.mode() == DisplayMode::kGraphics) {
+    // Row by row through a local line, which nothing else can alias, and
+    // without a branch per pixel: the compiler makes it a vector loop.
+    const auto background = static_cast<std::uint8_t>(screen.background());
+    std::uint8_t line[Screen::kWidth];
+    for (int y = 0; y < Screen::kHeight; ++y) {
+      for (int x = 0; x < Screen::kWidth; ++x) {
+        const std::uint8_t v = screen.pixel(x, y);  // value 0 shows the background
+        line[x] = static_cast<std::uint8_t>(v | (background & -static_cast<int>(v == 0)));
+      }
+      std::memcpy(&out[static_cast<std::size_t>(y * Screen::kWidth)], line, sizeof line);
+    }
+    return;
+  }
   for (int row = 1; row <= Screen::kRows; ++row)
     for (int col = 1; col <= Screen::kCols; ++col) RenderCell(screen, row, col, out);
 }

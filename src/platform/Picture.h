@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,13 @@ inline constexpr std::array<Rgb, 16> kPalette = {{
     {0xFF, 0xFF, 0x55},
     {0xFF, 0xFF, 0xFF},
 }};
+
+// A colour number's colour as 0xRRGGBB: the one conversion that the window,
+// the snapshots and the tests take their colours from.
+constexpr std::uint32_t PaletteRgb(int colour) {
+  const Rgb& c = kPalette[static_cast<std::size_t>(colour & 15)];
+  return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
 
 using Picture = std::vector<std::uint8_t>;  // Screen::kWidth * Screen::kHeight colour numbers
 

@@ -26,7 +26,7 @@ bool Updating() {
   return v != nullptr && std::string(v) == "1";
 }
 
-// Reads an 8-bit RGB PNG of 640x350 into RGB bytes.
+// Reads a PNG of 640x350, whatever its colour type, as 8-bit RGB bytes.
 bool ReadPng(const std::filesystem::path& path, std::vector<std::uint8_t>& rgb) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return false;
@@ -42,8 +42,16 @@ bool ReadPng(const std::filesystem::path& path, std::vector<std::uint8_t>& rgb) 
   }
   png_init_io(png, file.get());
   png_read_info(png, info);
-  if (png_get_image_width(png, info) != Screen::kWidth || png_get_image_height(png, info) != Screen::kHeight ||
-      png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
+  if (png_get_image_width(png, info) != Screen::kWidth || png_get_image_height(png, info) != Screen::kHeight) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_set_gray_to_rgb(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(Screen::kWidth * 3)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }

@@ -1,8 +1,15 @@
 #include "presenters/window/SdlWindowPresenter.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,39 +26,125 @@ constexpr int kFourThreeHeight = 480;  // 640x350 shown on a 4:3 display
 // queue that often would cost more than the drawing itself.
 constexpr auto kInterruptPumpInterval = std::chrono::milliseconds(10);
 
+// Why neither variable names a display: each is unset or empty.
+std::string NoDisplayReason(const char* x_display, const char* wayland) {
+  if (x_display == nullptr && wayland == nullptr) return "DISPLAY and WAYLAND_DISPLAY are not set";
+  if (x_display != nullptr && wayland != nullptr) return "DISPLAY and WAYLAND_DISPLAY are empty";
+  return x_display != nullptr ? "DISPLAY is empty" : "WAYLAND_DISPLAY is empty";
+}
+
 int ShownHeight(Aspect aspect) { return aspect == Aspect::kFourThree ? kFourThreeHeight : Screen::kHeight; }
 
-std::uint32_t Argb(std::uint8_t colour) {
-  const Rgb& c = kPalette[colour & 15];
-  return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
-}
+std::uint32_t Argb(std::uint8_t colour) { return 0xFF000000u | PaletteRgb(colour); }
 
 // The signals that end or break a run: SIGTERM and SIGHUP end it in order
 // with 128 + the signal's number, as in the terminal; SIGINT from outside is
-// the break key. The handler only records the signal and passes it on to
-// SDL's own handler, whose SDL_QUIT wakes the event wait.
+// the break key. The handler only records the signal, wakes the wait
+// through a pipe (the signal may be taken on any of the renderer's threads)
+// and passes it on to SDL's own handler, whose SDL_QUIT ends SDL's wait.
 volatile std::sig_atomic_t g_signal = 0;
 struct sigaction g_sdl_handler;  // SDL's SIGTERM handler (it has none for SIGHUP)
 struct sigaction g_before[3];
+struct sigaction g_before_pipe;
 constexpr int kSignals[3] = {SIGTERM, SIGHUP, SIGINT};
+int g_wake_pipe[2] = {-1, -1};
+
+void Wake() {
+  if (g_wake_pipe[1] < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_wake_pipe[1], &byte, 1);
+}
 
 void OnSignal(int signo) {
+  const int saved_errno = errno;
   g_signal = signo;
   if (g_sdl_handler.sa_handler != SIG_DFL && g_sdl_handler.sa_handler != SIG_IGN && g_sdl_handler.sa_handler != nullptr)
     g_sdl_handler.sa_handler(SIGTERM);
+  // After SDL's SDL_QUIT is queued, so that the wait finds it when it wakes.
+  Wake();
+  errno = saved_errno;
 }
 
 void CatchSignals() {
   g_signal = 0;
+  if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
   sigaction(SIGTERM, nullptr, &g_sdl_handler);
   struct sigaction ours {};
   ours.sa_handler = OnSignal;
   sigemptyset(&ours.sa_mask);
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &ours, &g_before[i]);
+  // A write to an X server that has gone fails instead of ending the
+  // process: the loss is then seen as an I/O error below.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &g_before_pipe);
 }
 
 void ReleaseSignals() {
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_before[i], nullptr);
+  sigaction(SIGPIPE, &g_before_pipe, nullptr);
+  for (int& fd : g_wake_pipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+void DrainWakePipe() {
+  char bytes[64];
+  while (g_wake_pipe[0] >= 0 && ::read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {}
+}
+
+// The X display under the window. Xlib's own handlers end the process with
+// status 1 when the connection breaks (the server ended, or killed this
+// client) or a request names a window that is gone; ours only record it,
+// and the presenter ends the run in order, as a terminal's hang-up does.
+// Xlib calls them inside the calls that found the fault, on this thread.
+std::atomic<bool> g_display_lost{false};
+std::atomic<bool> g_window_lost{false};
+std::atomic<unsigned long> g_x_window{0};  // the window's X id
+XIOErrorHandler g_before_io = nullptr;
+bool g_watching = false;
+
+// Returning instead of exiting leaves Xlib's calls on that display failing.
+void OnXIOErrorExit(Display*, void*) { g_display_lost = true; }
+
+int OnXIOError(Display*) {
+  g_display_lost = true;
+  return 0;
+}
+
+int OnXError(Display*, XErrorEvent* error) {
+  // Others (a request that lost a race with the window manager) change
+  // nothing the learner sees; they are not worth ending the run for.
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == g_x_window)
+    g_window_lost = true;
+  return 0;
+}
+
+// Watches the window's X display, when it has one; gives that display.
+Display* WatchX(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  g_display_lost = false;
+  g_window_lost = false;
+  g_x_window = info.info.x11.window;
+  XSetIOErrorExitHandler(info.info.x11.display, OnXIOErrorExit, nullptr);
+  g_before_io = XSetIOErrorHandler(OnXIOError);
+  XSetErrorHandler(OnXError);
+  // The window destroyed from outside comes only as an X event.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  g_watching = true;
+  return info.info.x11.display;
+}
+
+// After SDL has closed the display (and put back the error handler it found).
+void UnwatchX() {
+  if (!g_watching) return;
+  XSetIOErrorHandler(g_before_io);
+  g_x_window = 0;
+  g_watching = false;
 }
 
 }  // namespace
@@ -69,18 +162,21 @@ SdlWindowPresenter::~SdlWindowPresenter() { Close(); }
 bool SdlWindowPresenter::Create(std::string& error) {
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   const bool driver_chosen = chosen != nullptr && *chosen != '\0';
-  if (!driver_chosen && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    error = "cannot open a window: no graphical display (DISPLAY and WAYLAND_DISPLAY are not set)";
+  const char* x_display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const auto named = [](const char* value) { return value != nullptr && *value != '\0'; };
+  if (!driver_chosen && !named(x_display) && !named(wayland)) {
+    error = "cannot open a window: no graphical display (" + NoDisplayReason(x_display, wayland) + ")";
     return false;
   }
   // With X alone, SDL need not try Wayland (whose library complains on
   // stderr when it finds no compositor).
-  const bool x_only = !driver_chosen && std::getenv("WAYLAND_DISPLAY") == nullptr;
+  const bool x_only = !driver_chosen && !named(wayland);
   if (x_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (x_only) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (started != 0) {
-    error = x_only ? std::string("cannot open a window on the X display ") + std::getenv("DISPLAY")
+    error = x_only ? std::string("cannot open a window on the X display ") + x_display
                    : std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
@@ -119,6 +215,8 @@ bool SdlWindowPresenter::Create(std::string& error) {
     Close();
     return false;
   }
+  // Only now: making a renderer may make the window anew, under a new X id.
+  x_display_ = WatchX(window_);
   // Whole pixels: the scaled picture keeps every pixel sharp.
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   SDL_StartTextInput();
@@ -128,6 +226,19 @@ bool SdlWindowPresenter::Create(std::string& error) {
 }
 
 void SdlWindowPresenter::Close() {
+  if (Lost()) {
+    // Nothing of SDL's can be taken down over a connection that is gone (its
+    // renderer may call into the server), nor a window that is gone (the
+    // errors would come after SDL has put Xlib's handler back, which ends
+    // the process); the process ends soon after.
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    x_display_ = nullptr;
+    if (sdl_started_) ReleaseSignals();
+    sdl_started_ = false;
+    return;
+  }
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) {
@@ -137,10 +248,12 @@ void SdlWindowPresenter::Close() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  x_display_ = nullptr;
   if (sdl_started_) {
     ReleaseSignals();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
+    UnwatchX();
     sdl_started_ = false;
   }
 }
@@ -182,7 +295,7 @@ void SdlWindowPresenter::Upload(int x, int y, int w, int h) {
 }
 
 void SdlWindowPresenter::Draw(Screen& screen) {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || Lost()) return;
   const ScreenChanges changes = screen.TakeChanges();
   constexpr int kRowPixels = Screen::kCellHeight * Screen::kWidth;
   if (!have_picture_ || changes.full || changes.scrolls >= Screen::kScrollRows) {
@@ -240,6 +353,7 @@ void SdlWindowPresenter::Draw(Screen& screen) {
 
 void SdlWindowPresenter::Present() {
   needs_present_ = false;
+  if (Lost()) return;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dest_);
@@ -250,8 +364,9 @@ void SdlWindowPresenter::Present() {
     auto map_x = [&](int x) { return dest_.x + x * dest_.w / Screen::kWidth; };
     auto map_y = [&](int y) { return dest_.y + y * dest_.h / Screen::kHeight; };
     const SDL_Rect bar{map_x(x0), map_y(y0), map_x(x0 + Screen::kCellWidth) - map_x(x0), map_y(y0 + 2) - map_y(y0)};
-    const Rgb& c = kPalette[cursor_color_ & 15];
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+    const std::uint32_t rgb = PaletteRgb(cursor_color_);
+    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                           static_cast<Uint8>(rgb), 255);
     SDL_RenderFillRect(renderer_, &bar);
   }
   SDL_RenderPresent(renderer_);
@@ -318,22 +433,51 @@ void SdlWindowPresenter::HandleEvent(const SDL_Event& event) {
         break_pending_ = true;
         keys_.clear();
       } else if (meaning.key) {
-        keys_.push_back(*meaning.key);
+        Queue(std::move(*meaning.key));
       }
       break;
     }
     case SDL_TEXTINPUT:
-      for (Key& key : InterpretTextInput(event.text.text)) keys_.push_back(std::move(key));
+      for (Key& key : InterpretTextInput(event.text.text)) Queue(std::move(key));
+      break;
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window == g_x_window) g_window_lost = true;
+      }
       break;
     default: break;
   }
 }
 
+void SdlWindowPresenter::Queue(Key key) {
+  // A paste of megabytes must not take the memory with it: past the bound
+  // the keys are dropped, as the PC's keyboard buffer did when full.
+  if (keys_.size() >= kMaxWaitingKeys) {
+    Beep();
+    return;
+  }
+  keys_.push_back(std::move(key));
+}
+
+bool SdlWindowPresenter::Lost() const { return g_display_lost || g_window_lost; }
+
+void SdlWindowPresenter::NoticeLoss() {
+  if (!Lost() || quit_.kind != Interrupt::Kind::kNone) return;
+  quit_ = {Interrupt::Kind::kQuit, SignalStatus(SIGHUP),
+           g_display_lost ? "qwizard: the connection to the window's X display was lost"
+                          : "qwizard: the window was destroyed from outside"};
+}
+
 void SdlWindowPresenter::PumpEvents() {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || Lost()) {
+    NoticeLoss();
+    return;
+  }
   last_pump_ = SteadyClock::now();
   SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) HandleEvent(event);
+  while (!Lost() && SDL_PollEvent(&event) == 1) HandleEvent(event);
+  NoticeLoss();
 }
 
 std::optional<SdlWindowPresenter::SteadyClock::duration> SdlWindowPresenter::UntilBlink() const {
@@ -349,17 +493,34 @@ void SdlWindowPresenter::BlinkIfDue() {
 }
 
 void SdlWindowPresenter::WaitEvent(std::optional<SteadyClock::duration> limit) {
-  SDL_Event event;
-  int got = 0;
-  if (!limit) {
-    got = SDL_WaitEvent(&event);
-  } else {
-    // Whole milliseconds, rounded up, so that a wait never ends just short.
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*limit).count();
-    got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::chrono::milliseconds::rep>(ms, 1 << 30)));
+  if (Lost()) {
+    NoticeLoss();
+    return;
   }
-  if (got == 1) HandleEvent(event);
+  // Whole milliseconds, rounded up, so that a wait never ends just short.
+  int timeout_ms = -1;
+  if (limit) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*limit).count();
+    timeout_ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(ms, 1 << 30));
+  }
+  if (x_display_ != nullptr) {
+    // On X the wait is on the connection itself: SDL's own wait spins
+    // without end once the connection has broken. Xlib may already hold
+    // events it read with some other reply.
+    auto* display = static_cast<Display*>(x_display_);
+    if (XPending(display) == 0 && !Lost()) {
+      pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+      ::poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+      DrainWakePipe();
+    }
+    PumpEvents();
+  } else {
+    SDL_Event event;
+    const int got = timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
+    if (got == 1) HandleEvent(event);
+  }
   last_pump_ = SteadyClock::now();
+  NoticeLoss();
 }
 
 std::optional<Key> SdlWindowPresenter::TakeKey(Screen&) {
@@ -421,6 +582,8 @@ void SdlWindowPresenter::ClearBreak() { break_pending_ = false; }
 
 // A window has no bell of its own; the refused character simply does not echo.
 void SdlWindowPresenter::Beep() {}
+
+void SdlWindowPresenter::WakeUp() { Wake(); }
 
 void SdlWindowPresenter::Finish(Screen& screen) {
   if (finished_) return;

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,6 +26,8 @@ class SdlWindowPresenter final : public Presenter {
  public:
   // How long the text cursor stays on, and off, while line input waits.
   static constexpr std::chrono::milliseconds kBlinkHalfPeriod{265};
+  // The most keys kept waiting; those typed beyond are dropped.
+  static constexpr std::size_t kMaxWaitingKeys = 4096;
 
   struct Options {
     PresenterSettings settings;
@@ -51,6 +54,9 @@ class SdlWindowPresenter final : public Presenter {
   void Finish(Screen& screen) override;
 
   // --- for the tests and benchmarks ---
+  // Ends a wait from another thread that has pushed an SDL event: on X the
+  // wait is on the connection, which such an event does not reach.
+  static void WakeUp();
   // The last frame as presented, 0xRRGGBB per pixel, and its size.
   bool ReadFrame(std::vector<std::uint32_t>& rgb, int& width, int& height);
   // Where the picture lies in the window's drawable area.
@@ -85,10 +91,17 @@ class SdlWindowPresenter final : public Presenter {
   void BlinkIfDue();
   // Waits at most `limit` (none: until an event) for one event and handles it.
   void WaitEvent(std::optional<SteadyClock::duration> limit);
-  bool Interrupted() const { return break_pending_ || quit_.kind != Interrupt::Kind::kNone; }
+  bool Interrupted() const { return break_pending_ || quit_.kind != Interrupt::Kind::kNone || Lost(); }
+  // Keeps a typed key, unless too many are waiting.
+  void Queue(Key key);
+  // Whether the X display or the window has gone; the run then ends with
+  // SIGHUP's status.
+  bool Lost() const;
+  void NoticeLoss();
 
   Options options_;
   SDL_Window* window_ = nullptr;
+  void* x_display_ = nullptr;  // the window's X display (an Xlib Display), when on X
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool sdl_started_ = false;

@@ -49,10 +49,8 @@ class WindowPresenterTest : public ::testing::Test {
       const int row = screen.cursor_row();
       const int col = std::min(screen.cursor_col(), Screen::kCols);
       const int colour = screen.mode() == DisplayMode::kText ? screen.cell(row, col).fg : screen.foreground();
-      const Rgb c = kPalette[static_cast<std::size_t>(colour)];
       for (int y = row * 14 - 2; y < row * 14; ++y)
-        for (int x = col * 8 - 8; x < col * 8; ++x)
-          want[static_cast<std::size_t>(y * w + x)] = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+        for (int x = col * 8 - 8; x < col * 8; ++x) want[static_cast<std::size_t>(y * w + x)] = PaletteRgb(colour);
     }
     return FirstDifference(frame, want, w);
   }
@@ -237,7 +235,7 @@ TEST_F(WindowPresenterTest, CursorShowsInTheCellColourAndBlinks) {
   std::vector<std::uint32_t> want = PictureRgb(picture);
   // The cursor cell is (5,12): its two bottom pixel rows in colour 14.
   for (int y = 4 * 14 + 12; y < 5 * 14; ++y)
-    for (int x = 11 * 8; x < 12 * 8; ++x) want[static_cast<std::size_t>(y * w + x)] = 0xFFFF55;
+    for (int x = 11 * 8; x < 12 * 8; ++x) want[static_cast<std::size_t>(y * w + x)] = PaletteRgb(14);
   EXPECT_EQ(FirstDifference(frame, want, w), "");
 
   // Half a blink period later, and a little more, it is off.
@@ -251,6 +249,33 @@ TEST_F(WindowPresenterTest, CursorShowsInTheCellColourAndBlinks) {
   screen.SetCursorVisible(false);
   p->Sleep(screen, {});
   EXPECT_EQ(FrameMismatch(*p, screen), "");
+}
+
+// On the graphics page line input shows the same cursor as in text mode, in
+// the foreground colour text is printed in there.
+TEST_F(WindowPresenterTest, CursorShowsOnTheGraphicsPage) {
+  auto p = Open();
+  ASSERT_NE(p, nullptr);
+  Screen screen;
+  screen.SetDisplayMode(DisplayMode::kGraphics);
+  screen.SetColor(14, 1);
+  screen.DrawLine(0.0, 0.0, 639.0, 349.0, LineKind::kBox);
+  screen.Locate(11, 1);
+  screen.PrintText("HOW MANY PROBLEMS? 7", Ending::kNone);
+  screen.SetCursorVisible(true);
+  p->Sleep(screen, {});
+  ASSERT_TRUE(p->cursor_shown());
+  std::vector<std::uint32_t> frame;
+  int w = 0;
+  int h = 0;
+  ASSERT_TRUE(p->ReadFrame(frame, w, h));
+  Picture picture;
+  RenderPicture(screen, picture);
+  std::vector<std::uint32_t> want = PictureRgb(picture);
+  // The cursor cell is (11,21): its two bottom pixel rows in colour 14.
+  for (int y = 10 * 14 + 12; y < 11 * 14; ++y)
+    for (int x = 20 * 8; x < 21 * 8; ++x) want[static_cast<std::size_t>(y * w + x)] = PaletteRgb(14);
+  EXPECT_EQ(FirstDifference(frame, want, w), "");
 }
 
 TEST_F(WindowPresenterTest, PictureScalesByWholeNumbersWhenTheWindowGrows) {
@@ -538,6 +563,31 @@ TEST_F(WindowPresenterTest, KeysTypedDuringAPauseStayQueuedInOrder) {
   PushKeyDown(SDL_SCANCODE_RETURN);
   p->Sleep(screen, std::chrono::milliseconds(20));
   EXPECT_EQ(TakeAll(*p, screen), (std::vector<Key>{"4", "\r"}));
+}
+
+// A paste far beyond what anyone types ahead: the first keys are kept, in
+// order, and the rest dropped, so memory stays bounded.
+TEST_F(WindowPresenterTest, KeysTypedAheadAreBounded) {
+  auto p = Open();
+  ASSERT_NE(p, nullptr);
+  Screen screen;
+  constexpr std::size_t kTyped = SdlWindowPresenter::kMaxWaitingKeys + 1000;
+  std::vector<Key> typed;
+  for (std::size_t i = 0; i < kTyped; i += 4) {
+    std::string text;
+    for (std::size_t k = i; k < i + 4; ++k) {
+      text += static_cast<char>('0' + k % 10);
+      typed.push_back(text.substr(text.size() - 1));
+    }
+    PushText(text.c_str());
+  }
+  p->Sleep(screen, std::chrono::milliseconds(1));
+  const std::vector<Key> taken = TakeAll(*p, screen);
+  ASSERT_EQ(taken.size(), SdlWindowPresenter::kMaxWaitingKeys);
+  EXPECT_TRUE(std::equal(taken.begin(), taken.end(), typed.begin()));
+  // Room again once they are taken.
+  PushText("5");
+  EXPECT_EQ(TakeAll(*p, screen), std::vector<Key>{"5"});
 }
 
 TEST_F(WindowPresenterTest, FinishClosesTheWindowOnce) {

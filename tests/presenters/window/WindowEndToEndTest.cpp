@@ -4,6 +4,7 @@
 // cannot start here.
 #include "support/Harness.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -93,6 +95,13 @@ class XServer {
   }
   ~XServer() {
     if (pid_ > 0) Stop(pid_);
+  }
+  // Ends the server at once, as a crash or a lost connection would.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    WaitExit(pid_, 3000ms);
+    pid_ = -1;
   }
   const std::string& display() const { return display_; }
 
@@ -221,20 +230,111 @@ TEST_F(WindowEndToEndTest, CtrlCIsTheBreakKey) {
   EXPECT_EQ(*status, 130) << ReadWholeFile(out);
 }
 
-// Without any display the window option says so in one line, status 2.
+// When the window goes, the run ends in order with SIGHUP's status, as a
+// terminal's hang-up ends it: the X server killed, or the window destroyed
+// by another client, while the program waits for a key or in line input
+// (the cursor blinking).
+TEST_F(WindowEndToEndTest, ALostWindowEndsTheRunAsAHangUp) {
+  struct Case {
+    const char* name;
+    bool kill_server;
+    const char* keys;  // typed first: none at the adapter prompt, "3" for line input
+  };
+  const Case cases[] = {
+      {"server killed at a key wait", true, nullptr},
+      {"server killed in line input", true, "3"},
+      {"window destroyed at a key wait", false, nullptr},
+      {"window destroyed in line input", false, "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!server_) server_ = std::make_unique<XServer>();
+    if (server_->display().empty()) GTEST_SKIP() << "Xvfb cannot start here";
+    ScopedEnv display("DISPLAY", server_->display());
+    std::filesystem::remove(dir_.path() / "qwizard.cfg");
+    const std::string out = (dir_.path() / "qwizard.out").string();
+    const pid_t qwizard = Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0"}, out, dir_.path().string());
+    const std::string window = FocusWindowOf(qwizard);
+    if (window.empty()) FAIL() << "no window appeared: " << ReadWholeFile(out);
+    if (c.keys != nullptr) {
+      Tool({"xdotool", "key", c.keys});
+      std::this_thread::sleep_for(300ms);
+    }
+    if (c.kill_server) {
+      server_->Kill();
+    } else {
+      Display* other = XOpenDisplay(server_->display().c_str());
+      ASSERT_NE(other, nullptr);
+      XDestroyWindow(other, std::stoul(window));
+      XSync(other, False);
+      XCloseDisplay(other);
+    }
+    const auto status = WaitExit(qwizard, 10000ms);
+    if (!status) Stop(qwizard);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 129) << ReadWholeFile(out);
+    const std::string said = ReadWholeFile(out);
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    server_.reset();  // a fresh server for the next case
+  }
+}
+
+// SIGTERM and SIGHUP sent to the program while its window waits for a key
+// end the run at once, with 128 + the signal's number.
+TEST_F(WindowEndToEndTest, SignalsEndTheRunWhileTheWindowWaits) {
+  for (const int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    std::filesystem::remove(dir_.path() / "qwizard.cfg");
+    const std::string out = (dir_.path() / "qwizard.out").string();
+    const pid_t qwizard = Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0"}, out, dir_.path().string());
+    if (FocusWindowOf(qwizard).empty()) FAIL() << "no window appeared: " << ReadWholeFile(out);
+    std::this_thread::sleep_for(200ms);
+    kill(qwizard, signo);
+    const auto status = WaitExit(qwizard, 3000ms);
+    if (!status) Stop(qwizard);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 128 + signo) << ReadWholeFile(out);
+  }
+}
+
+// Without any display the window option says so in one line, status 2; an
+// empty DISPLAY is said to be empty.
 TEST(WindowNoDisplayTest, WindowOptionFailsWithOneLine) {
+  struct Case {
+    std::optional<std::string> display;
+    const char* says;
+  };
+  const Case cases[] = {
+      {std::nullopt, "qwizard: cannot open a window: no graphical display (DISPLAY and WAYLAND_DISPLAY are not set)\n"},
+      {std::string(), "qwizard: cannot open a window: no graphical display (DISPLAY is empty)\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ScopedEnv display("DISPLAY", c.display);
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    ScopedEnv driver("SDL_VIDEODRIVER", std::nullopt);
+    const std::string out = (dir.path() / "out").string();
+    const pid_t pid = Spawn({QWIZARD_BINARY, "--display=window"}, out, dir.path().string());
+    const auto status = WaitExit(pid, 10000ms);
+    if (!status) Stop(pid);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 2);
+    EXPECT_EQ(ReadWholeFile(out), c.says);
+  }
+}
+
+// With no terminal and an empty DISPLAY there is no display to choose.
+TEST(WindowNoDisplayTest, AnEmptyDisplayIsNoDisplayForAuto) {
   TempDir dir;
-  ScopedEnv display("DISPLAY", std::nullopt);
+  ScopedEnv display("DISPLAY", std::string());
   ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
-  ScopedEnv driver("SDL_VIDEODRIVER", std::nullopt);
   const std::string out = (dir.path() / "out").string();
-  const pid_t pid = Spawn({QWIZARD_BINARY, "--display=window"}, out, dir.path().string());
+  const pid_t pid = Spawn({QWIZARD_BINARY}, out, dir.path().string());
   const auto status = WaitExit(pid, 10000ms);
   if (!status) Stop(pid);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 2);
-  const std::string text = ReadWholeFile(out);
-  EXPECT_EQ(text, "qwizard: cannot open a window: no graphical display (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+  EXPECT_NE(ReadWholeFile(out).find("there is no graphical display"), std::string::npos) << ReadWholeFile(out);
 }
 
 }  // namespace

@@ -24,10 +24,7 @@ ScopedEnv::~ScopedEnv() {
 
 std::vector<std::uint32_t> PictureRgb(const Picture& picture) {
   std::vector<std::uint32_t> rgb(picture.size());
-  for (std::size_t i = 0; i < picture.size(); ++i) {
-    const Rgb& c = kPalette[picture[i] & 15];
-    rgb[i] = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
-  }
+  for (std::size_t i = 0; i < picture.size(); ++i) rgb[i] = PaletteRgb(picture[i]);
   return rgb;
 }
 
