@@ -58,7 +58,10 @@ std::string Writable(const std::filesystem::path& path, bool folder) {
   if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
     return path.string() + (folder ? " is not a folder" : " is not a regular file");
   if (st.st_uid != 0 && st.st_uid != ::geteuid()) return path.string() + " belongs to another user";
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return path.string() + " may be written by others";
+  // A shared folder with the sticky bit (as /tmp) lets others add entries but
+  // not rename or remove ours, and what lies below it is checked in turn.
+  const bool sticky_folder = folder && (st.st_mode & S_ISVTX) != 0;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky_folder) return path.string() + " may be written by others";
   return "";
 }
 

@@ -22,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder of the test's own under the build folder, whose folders up to the
-// root only their owners can write (unlike the shared temporary folder).
+// root only their owners can write, or are sticky like the shared temporary
+// folder.
 class ModuleFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,7 +69,9 @@ TEST_F(ModuleFolder, WhatOthersCouldWriteIsRefused) {
       {"file-group-writable", 0755, 0664, "qwizard-window.so may be written by others"},
       {"folder-world-writable", 0777, 0644, "folder-world-writable may be written by others"},
       {"folder-group-writable", 0775, 0644, "folder-group-writable may be written by others"},
-      {"folder-shared-like-tmp", 01777, 0644, "folder-shared-like-tmp may be written by others"},
+      // Others may add to a sticky folder but not replace what is ours.
+      {"folder-shared-like-tmp", 01777, 0644, nullptr},
+      {"folder-shared-like-tmp-file-writable", 01777, 0666, "qwizard-window.so may be written by others"},
   };
   for (const Case& c : cases) {
     const fs::path folder = Folder(c.name, 0755);
