@@ -16,8 +16,6 @@
 
 namespace qw {
 
-std::string ReportUsage() { return "qwizard report [--format=text|csv|html] [--output=FILE] FILE..."; }
-
 namespace {
 
 enum class Format { kText, kCsv, kHtml };

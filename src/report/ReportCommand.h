@@ -14,8 +14,10 @@
 
 namespace qw {
 
-// The usage line of the report, also shown by the program's --help.
-std::string ReportUsage();
+// The usage line of the report, also shown by the program's usage and
+// --help. Inline, so that a program without the report (the web page) can
+// show it.
+inline std::string ReportUsage() { return "qwizard report [--format=text|csv|html] [--output=FILE] FILE..."; }
 
 int RunReportCommand(const std::vector<std::string>& args, std::FILE* out = stdout, std::FILE* err = stderr);
 
