@@ -5,7 +5,9 @@
 //                the first frame with the screen, at most 300 ms (median of
 //                fresh browser contexts; the worst is shown too)
 //   key to frame from the keydown to the frame that shows what it did, p99
-//                at most 16.7 ms (one frame at 60 Hz), over whole runs: the
+//                at most 16.7 ms (one frame at 60 Hz), over whole runs (and
+//                again with the learning record in storage near its most,
+//                each try's line appended to it): the
 //                time until the canvas holds that frame, and whether the
 //                browser's next frame after the key shows it (the time to
 //                that next frame's start is given too; it adds the wait for
@@ -88,13 +90,24 @@ async function firstFrames(browser, url) {
   return times;
 }
 
-async function keyToFrame(browser, url) {
+// Before the page's script: a learning record of 29 parts of about 64 KB in
+// storage, as a year of drills leaves it; the page appends to the last.
+function storeLargeRecord() {
+  if (localStorage.getItem('qwizard-learner.jsonl.1') !== null) return;
+  const line = '{"type":"set","learner":"learner","time":"2026-12-21T09:30:04.518Z",' +
+      '"run":"5f0c00000000000000000000000000ff","operation":"addition","set":1,"count":2}\n';
+  const part = line.repeat(Math.floor(65000 / line.length));
+  for (let n = 1; n <= 29; ++n) localStorage.setItem('qwizard-learner.jsonl.' + n, part);
+}
+
+async function keyToFrame(browser, url, {repeats = kRunRepeats, largeRecord = false} = {}) {
   const drawn = [];
   const framed = [];
   let missed = 0;
-  for (let repeat = 0; repeat < kRunRepeats; ++repeat) {
+  for (let repeat = 0; repeat < repeats; ++repeat) {
     for (const flavour of ['mono', 'cga', 'ega']) {
       const context = await browser.newContext();
+      if (largeRecord) await context.addInitScript(storeLargeRecord);
       const page = await newRunPage(context, {capture: false});
       await page.addInitScript(measureInPage);
       await page.goto(url + kQuery);
@@ -177,6 +190,11 @@ try {
   report('keys shown by the next frame', shown, '%', '100 %', missed === 0);
   report('key to the next frame begun, p99', percentile(framed, 99), 'ms', 'info', true,
          `median ${percentile(framed, 50).toFixed(2)} ms (the wait for the refresh included)`);
+  const large = await keyToFrame(browser, site.url, {repeats: 2, largeRecord: true});
+  report('key to frame, record near full, p99', percentile(large.drawn, 99), 'ms', '<= 16.7 ms',
+         percentile(large.drawn, 99) <= 16.7,
+         `median ${percentile(large.drawn, 50).toFixed(2)} ms, worst ${Math.max(...large.drawn).toFixed(2)} ms, ` +
+             `${large.drawn.length} keys`);
 
   const poll = await idleShare(browser, site.url, '1n{Enter}');  // the menu: a key poll
   report('main thread busy at a key poll', poll.share * 100, '%', '<= 1 %', poll.share <= 0.01);

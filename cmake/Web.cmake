@@ -60,13 +60,30 @@ target_link_libraries(qwizard_program PUBLIC qwizard_platform)
 add_library(qwizard_chain STATIC src/chain/Chain.cpp)
 target_link_libraries(qwizard_chain PUBLIC qwizard_program)
 
+# The learning record, and of the report only the reader of records (for
+# ?retry-missed=1): the page has no report to write. The JSON library
+# is Debian's, header only; it is found on the host, beside the emscripten
+# sysroot, and only its own folder is put on the include path.
+find_path(QWIZARD_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(QWIZARD_JSON_ONLY ${CMAKE_BINARY_DIR}/json-include)
+file(MAKE_DIRECTORY ${QWIZARD_JSON_ONLY})
+file(CREATE_LINK ${QWIZARD_JSON_INCLUDE}/nlohmann ${QWIZARD_JSON_ONLY}/nlohmann SYMBOLIC)
+file(GLOB QWIZARD_RECORD_SOURCES CONFIGURE_DEPENDS src/record/*.cpp)
+add_library(qwizard_record STATIC ${QWIZARD_RECORD_SOURCES})
+target_include_directories(qwizard_record SYSTEM PRIVATE ${QWIZARD_JSON_ONLY})
+target_link_libraries(qwizard_record PUBLIC qwizard_program)
+add_library(qwizard_report STATIC src/report/RecordReader.cpp src/report/MissedProblems.cpp)
+target_include_directories(qwizard_report SYSTEM PUBLIC ${QWIZARD_JSON_ONLY})
+target_link_libraries(qwizard_report PUBLIC qwizard_platform)
+
 # main: the address's options, composing a Program with the web presenter.
 set(QWIZARD_SITE ${CMAKE_BINARY_DIR}/site)
 set(QWIZARD_PAGE_SCRIPT ${CMAKE_SOURCE_DIR}/src/presenters/web/page.js)
+set(QWIZARD_RECORD_SCRIPT ${CMAKE_SOURCE_DIR}/src/presenters/web/record.js)
 add_executable(qwizard src/main/WebMain.cpp src/main/Options.cpp)
-target_link_libraries(qwizard PRIVATE qwizard_chain qwizard_web)
+target_link_libraries(qwizard PRIVATE qwizard_chain qwizard_record qwizard_report qwizard_web)
 set_target_properties(qwizard PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${QWIZARD_SITE}
-                                         LINK_DEPENDS ${QWIZARD_PAGE_SCRIPT})
+                                         LINK_DEPENDS "${QWIZARD_PAGE_SCRIPT};${QWIZARD_RECORD_SCRIPT}")
 target_link_options(qwizard PRIVATE
   # Key waits and pauses suspend the program and give the page back to the
   # browser until the key or the timer.
@@ -74,5 +91,8 @@ target_link_options(qwizard PRIVATE
   -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
-  --pre-js ${QWIZARD_PAGE_SCRIPT})
+  # SHELL: keeps each --pre-js with its file (options are otherwise made
+  # unique, which would drop the second --pre-js).
+  "SHELL:--pre-js ${QWIZARD_PAGE_SCRIPT}"
+  "SHELL:--pre-js ${QWIZARD_RECORD_SCRIPT}")
 configure_file(src/presenters/web/index.html ${QWIZARD_SITE}/index.html COPYONLY)

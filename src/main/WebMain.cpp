@@ -4,10 +4,16 @@
 // is shown on the page and nothing runs. Then the parts are put together as
 // for a terminal: the web presenter, the clock, the Program, whose folder
 // lives in memory and is kept in the browser's storage, and the chain.
+//
+// The learning record is always kept, in the browser's storage: a class link
+// with ?learner=NAME records without more, and ?retry-missed=1 asks again
+// what that record shows missed. Nothing of it leaves the browser unless the
+// learner downloads it.
 #include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,22 +23,64 @@
 #include "control/Program.h"
 #include "main/Options.h"
 #include "platform/Clock.h"
+#include "presenters/web/BrowserRecord.h"
 #include "presenters/web/BrowserStorage.h"
 #include "presenters/web/WebPage.h"
 #include "presenters/web/WebPresenter.h"
+#include "record/RecordClock.h"
+#include "record/RecordLines.h"
+#include "record/RecordWriter.h"
+#include "report/MissedProblems.h"
 
 namespace {
 
 // The program's folder, in the in-memory file system.
 constexpr const char* kFolder = "/qwizard";
 
+// The learner of a record when the address names none.
+constexpr const char* kDefaultLearner = "learner";
+
+// The one value of ?retry-missed: the page has one record, its own.
+constexpr const char* kRetryMissedValue = "1";
+
+// The record's lines go to the browser's storage. A line it cannot keep is
+// told by the page at once, and stays in the page for the download; nothing
+// is left to tell at the end.
+class PageRecordLines final : public qw::RecordLines {
+ public:
+  bool Append(const std::string& line) override { return qw::AppendBrowserRecord(line); }
+  std::optional<std::string> Failure() const override { return std::nullopt; }
+  const std::string& path() const override { return where_; }
+
+ private:
+  std::string where_ = "the browser's storage";
+};
+
+// The missed problems of the learner's record, to be asked first.
+void LoadRetryList(const std::string& learner, qw::RetryList& list) {
+  const std::string copy = std::string(kFolder) + "/missed.jsonl";
+  qw::CopyBrowserRecord(copy);
+  std::vector<qw::MissedProblem> missed;
+  std::string error;
+  qw::ReadOptions read;
+  read.threads = 1;  // the page has one thread
+  // The page's own record: a line that does not parse is passed over, as a
+  // reader of the file would.
+  const auto warn = [](const std::string&) {};
+  if (qw::ReadMissedProblems(copy, learner, missed, error, warn, read) == qw::MissedRead::kRead) {
+    for (const qw::MissedProblem& m : missed) list.Add(static_cast<int>(m.operation) + 1, {m.a, m.b});
+  }
+  std::error_code ec;
+  std::filesystem::remove(copy, ec);
+}
+
 // Options of the command line that have no meaning in a page: the display is
 // the page, and there are no files of the host to read keys from, write
-// snapshots to, keep a learning record in or read missed problems from.
+// snapshots to or keep a learning record in (the page keeps its own).
 bool NotForThePage(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
   return name == "--display" || name == "--graphics" || name == "--fullscreen" || name == "--keys" ||
-         name == "--snapshots" || name == "--record" || name == "--retry-missed";
+         name == "--snapshots" || name == "--record";
 }
 
 int Run(const qw::Options& options) {
@@ -47,13 +95,22 @@ int Run(const qw::Options& options) {
   std::filesystem::create_directories(kFolder, ec);
   qw::LoadStoredFiles(kFolder, qw::kConfigNameForReading);
 
+  const std::string learner = options.learner.value_or(kDefaultLearner);
+  qw::OpenBrowserRecord(learner);
+  qw::SystemRecordClock record_clock;
+  qw::RecordWriter record(std::make_unique<PageRecordLines>(), learner, qw::NewRunId(), record_clock);
+  qw::RetryList retry_missed;
+  if (options.retry_missed) LoadRetryList(learner, retry_missed);
+
   qw::ProgramOptions program_options;
   program_options.pause_count *= options.pause_scale;
   program_options.directory = kFolder;
+  program_options.record = &record;
   program_options.tables = options.tables;
   qw::RunResult result;
   {
     qw::Program program(presenter, *clock, program_options);
+    program.retry_missed = std::move(retry_missed);
     // A file is complete when its new content takes its name: it is stored
     // in the browser first, and a refusal there fails the rename as a disk
     // would, so the old file stays in both places.
@@ -87,6 +144,11 @@ int main(int argc, char** argv) {
       qw::ShowPageMessage("qwizard: bad option " + arg + ": not for the web page\n" + qw::UsageText());
       return qw::StatusNumber(qw::ExitStatus::kUsage);
     }
+  }
+  if (options.retry_missed && *options.retry_missed != kRetryMissedValue) {
+    qw::ShowPageMessage("qwizard: bad option --retry-missed=" + *options.retry_missed +
+                        ": expected 1 (the problems this browser's record shows missed)\n" + qw::UsageText());
+    return qw::StatusNumber(qw::ExitStatus::kUsage);
   }
   if (options.help) {
     qw::ShowPageMessage(qw::UsageText());

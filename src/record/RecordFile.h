@@ -12,28 +12,30 @@
 #include <optional>
 #include <string>
 
+#include "record/RecordLines.h"
+
 namespace qw {
 
-class RecordFile {
+class RecordFile final : public RecordLines {
  public:
   // Opens `path` for appending (creating it), or gives nothing and a one-line
   // reason in `error`: it cannot be opened, it is a directory, it is not a
   // regular file (a FIFO, a device). Never blocks, even on a FIFO.
   static std::unique_ptr<RecordFile> Open(const std::string& path, std::string& error);
 
-  ~RecordFile();
+  ~RecordFile() override;
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
   // Appends `line` and a line end, in one write. Gives whether it was
   // written whole.
-  bool Append(const std::string& line);
+  bool Append(const std::string& line) override;
 
   // The lines that could not be written, as one message; nothing when every
   // line was written.
-  std::optional<std::string> Failure() const;
+  std::optional<std::string> Failure() const override;
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const override { return path_; }
 
  private:
   RecordFile(int fd, std::string path, bool needs_line_end);

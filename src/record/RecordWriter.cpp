@@ -1,12 +1,12 @@
 #include "record/RecordWriter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -93,9 +93,13 @@ Json Outcomes(int first, int second, int third, int wrong) {
 std::string NewRunId() {
   unsigned char bytes[16] = {};
   if (getentropy(bytes, sizeof bytes) != 0) {
-    // No entropy call: the kernel's source as a file.
-    std::ifstream urandom("/dev/urandom", std::ios::binary);
-    urandom.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    // No entropy call: the kernel's source as a file (read without the
+    // streams library, which the web page would otherwise carry for this).
+    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      [[maybe_unused]] const ssize_t n = ::read(fd, bytes, sizeof bytes);
+      ::close(fd);
+    }
   }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string id;
@@ -106,7 +110,7 @@ std::string NewRunId() {
   return id;
 }
 
-RecordWriter::RecordWriter(std::unique_ptr<RecordFile> file, std::string learner, std::string run_id,
+RecordWriter::RecordWriter(std::unique_ptr<RecordLines> file, std::string learner, std::string run_id,
                            RecordClock& clock)
     : file_(std::move(file)), learner_(std::move(learner)), run_id_(std::move(run_id)), clock_(clock) {}
 

@@ -1,8 +1,9 @@
 // The learning record's writer: turns the events of a run (RecordSink) into
 // JSON lines, one a try, one a finished set and one at the end of the run,
 // in the format of doc/RECORD.md, and appends each to the record file as it
-// happens. main makes one when --record is given and hands it to the
-// Program.
+// happens, to a file (RecordFile) or, in the web page, to the browser's
+// storage. main makes one when --record is given (the page: always) and
+// hands it to the Program.
 //
 // Nothing here throws into the drill: a line that cannot be made or written
 // is counted, and the file tells it at the end (Failure).
@@ -17,7 +18,7 @@
 
 #include "control/RecordSink.h"
 #include "record/RecordClock.h"
-#include "record/RecordFile.h"
+#include "record/RecordLines.h"
 
 namespace qw {
 
@@ -26,7 +27,7 @@ std::string NewRunId();
 
 class RecordWriter final : public RecordSink {
  public:
-  RecordWriter(std::unique_ptr<RecordFile> file, std::string learner, std::string run_id, RecordClock& clock);
+  RecordWriter(std::unique_ptr<RecordLines> file, std::string learner, std::string run_id, RecordClock& clock);
 
   void SetStarted(int operation, double count) override;
   void ProblemShown(const ShownProblem& problem) override;
@@ -47,7 +48,7 @@ class RecordWriter final : public RecordSink {
   template <typename Make>
   void Write(Make&& make);
 
-  std::unique_ptr<RecordFile> file_;
+  std::unique_ptr<RecordLines> file_;
   std::string learner_;
   std::string run_id_;
   RecordClock& clock_;

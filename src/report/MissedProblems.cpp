@@ -11,7 +11,8 @@
 namespace qw {
 
 MissedRead ReadMissedProblems(const std::string& file, const std::string& learner, std::vector<MissedProblem>& missed,
-                              std::string& error, const std::function<void(const std::string&)>& warn) {
+                              std::string& error, const std::function<void(const std::string&)>& warn,
+                              const ReadOptions& options) {
   missed.clear();
   struct stat st {};
   if (stat(file.c_str(), &st) != 0 && errno == ENOENT) return MissedRead::kMissing;
@@ -30,7 +31,7 @@ MissedRead ReadMissedProblems(const std::string& file, const std::string& learne
       open.emplace(key, order++);  // missed again while still missed: it keeps its first place
   };
   visitor.warn = warn;
-  if (!ReadRecords({file}, visitor, error)) return MissedRead::kFailed;
+  if (!ReadRecords({file}, visitor, error, options)) return MissedRead::kFailed;
 
   std::vector<std::pair<std::uint64_t, Key>> by_age;
   by_age.reserve(open.size());

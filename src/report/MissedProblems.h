@@ -27,7 +27,9 @@ enum class MissedRead {
 };
 
 // Reads `file` for `learner`; `warn` gets the lines that were skipped.
+// `options` as for ReadRecords (a host without threads reads with one).
 MissedRead ReadMissedProblems(const std::string& file, const std::string& learner, std::vector<MissedProblem>& missed,
-                              std::string& error, const std::function<void(const std::string&)>& warn);
+                              std::string& error, const std::function<void(const std::string&)>& warn,
+                              const ReadOptions& options = {});
 
 }  // namespace qw

@@ -2,6 +2,7 @@
 // localhost, Debian's chromium started headless by playwright-core, the page
 // followed through its events, keys pressed as a headless key script names
 // them, and the native program's headless runs to compare with.
+import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -184,13 +185,16 @@ export function framesOf(events, brokenWaits) {
 }
 
 // Runs the native program headless with `keys` in a new folder (holding
-// `config` as QWIZARD.CFG, when given); gives its exit status, its
-// snapshots in order ({txt, png}) and the folder's configuration file.
-export function headlessRun(keys, {args = [], config = null} = {}) {
+// `config` as QWIZARD.CFG, when given, and `files`, name to text); gives
+// its exit status, its snapshots in order ({txt, png}), the folder's
+// configuration file and, when `record` names a file of the folder that the
+// run writes (`args` saying --record=...), that file's text.
+export function headlessRun(keys, {args = [], config = null, files = {}, record = null} = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qwizard-web-'));
   try {
     fs.writeFileSync(path.join(dir, 'keys.txt'), keys);
     if (config !== null) fs.writeFileSync(path.join(dir, 'QWIZARD.CFG'), config, 'latin1');
+    for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
     const run = spawnSync(nativeBinary,
         ['--display=headless', '--keys=keys.txt', '--snapshots=shots', ...args], {cwd: dir, encoding: 'utf8'});
     const shots = [];
@@ -200,7 +204,10 @@ export function headlessRun(keys, {args = [], config = null} = {}) {
     }
     const names = fs.readdirSync(dir).filter((n) => n.toLowerCase() === 'qwizard.cfg').sort();
     const configAfter = names.length ? fs.readFileSync(path.join(dir, names[0]), 'latin1') : null;
-    return {status: run.status, stderr: run.stderr, shots, config: configAfter};
+    const recordText = record !== null && fs.existsSync(path.join(dir, record)) ?
+        fs.readFileSync(path.join(dir, record), 'utf8') :
+        null;
+    return {status: run.status, stderr: run.stderr, shots, config: configAfter, record: recordText};
   } finally {
     fs.rmSync(dir, {recursive: true, force: true});
   }
@@ -220,6 +227,38 @@ export function decodeRgb(png) {
 
 export function dataUrlBytes(url) {
   return Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
+}
+
+// The learning record of `learner` that the page keeps in its storage: its
+// parts in order, as one text.
+export function storedRecord(page, learner) {
+  return page.evaluate((name) => {
+    const prefix = 'qwizard-' + name + '.jsonl.';
+    return Object.keys(localStorage)
+        .filter((key) => key.startsWith(prefix) && /^\d+$/.test(key.slice(prefix.length)))
+        .sort((a, b) => Number(a.slice(prefix.length)) - Number(b.slice(prefix.length)))
+        .map((key) => localStorage.getItem(key))
+        .join('');
+  }, learner);
+}
+
+// The lines of a record, parsed, without what differs between two runs of
+// the same keys: when a line was written, the run's id and the time a try
+// took. Every line must parse, each with a time and a run id.
+export function comparableLines(text) {
+  assert.ok(text.endsWith('\n'), 'the record ends with a line end');
+  return text.slice(0, -1).split('\n').map((line) => {
+    const record = JSON.parse(line);
+    assert.match(record.time, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    assert.match(record.run, /^[0-9a-f]{32}$/);
+    delete record.time;
+    delete record.run;
+    if (record.type === 'try') {
+      assert.ok(Number.isInteger(record.ms) && record.ms >= 0, `ms ${record.ms}`);
+      delete record.ms;
+    }
+    return record;
+  });
 }
 
 // Where two pictures first differ, or null when they are the same.

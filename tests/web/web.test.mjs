@@ -3,7 +3,8 @@
 // native program's headless snapshots of the same run pixel for pixel; the
 // flavour remembered across a reload and "Start again"; a browser that
 // refuses its storage; the break key; the touch keypad; the options of the
-// address; the canvas and its scaling.
+// address; the canvas and its scaling; the learning record kept in the
+// browser's storage, as the native program's record of the same run.
 //
 //   node --test tests/web/web.test.mjs    (tests/web/run-tests.sh builds what it needs)
 import assert from 'node:assert/strict';
@@ -12,8 +13,9 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  decodeRgb, dataUrlBytes, eventsOf, firstDifference, framesOf, headlessRun, launchBrowser, nativeBinary,
-  newRunPage, parseKeyScript, playKeys, serveSite, siteDir, sourceDir, waitForEnd, waitForWaits,
+  comparableLines, decodeRgb, dataUrlBytes, eventsOf, firstDifference, framesOf, headlessRun, launchBrowser,
+  nativeBinary, newRunPage, parseKeyScript, playKeys, serveSite, siteDir, sourceDir, storedRecord, waitForEnd,
+  waitForWaits,
 } from './support.mjs';
 
 const kRunArgs = ['--seed-time=30000', '--pause-scale=0'];
@@ -48,8 +50,22 @@ function assertSameFrames(frames, shots, what) {
   }
 }
 
+// The page's record of `learner` holds what the native record holds: the
+// same lines with the same fields and values, but for when and how fast.
+async function assertSameRecord(page, learner, nativeRecord, what) {
+  assert.ok(nativeRecord, `${what}: no native record`);
+  assert.deepEqual(comparableLines(await storedRecord(page, learner)), comparableLines(nativeRecord), what);
+}
+
+// The arguments of a native run that records as the page does: the page's
+// learner, "learner" when the address names none.
+function recordingArgs(args) {
+  const named = args.some((arg) => arg.startsWith('--learner='));
+  return [...args, '--record=record.jsonl', ...(named ? [] : ['--learner=learner'])];
+}
+
 // Plays `script` in a fresh page (with `stored` in its storage first) and
-// the same keys headless; the frames of both must be the same.
+// the same keys headless, recording; the frames of both must be the same.
 async function runBoth(script, {stored = null, query = kRunQuery, args = kRunArgs, breakKey} = {}) {
   const context = await browser.newContext();
   try {
@@ -66,7 +82,7 @@ async function runBoth(script, {stored = null, query = kRunQuery, args = kRunArg
     const broken = await playKeys(page, parseKeyScript(script), {breakKey});
     await waitForEnd(page);
     const frames = framesOf(await eventsOf(page), broken);
-    const native = headlessRun(script, {args, config: stored});
+    const native = headlessRun(script, {args: recordingArgs(args), config: stored, record: 'record.jsonl'});
     assert.deepEqual(page.errors, []);
     return {page, context, frames, native};
   } catch (error) {
@@ -83,6 +99,7 @@ describe('whole runs', () => {
       try {
         assert.equal(native.status, 0, native.stderr);
         assertSameFrames(frames, native.shots, flavour);
+        await assertSameRecord(page, 'learner', native.record, flavour);
         // The configuration file: the same bytes as on the disk.
         const stored = await page.evaluate(() => localStorage.getItem('qwizard.cfg'));
         assert.equal(stored, native.config);
@@ -160,6 +177,7 @@ const kRefusals = [
     stored: null,
     keys: 'x',
     expect: /Error 61 in the error trap, at \d+\s*\nHit any key to return to system/,
+    note: /storage for this page is full/,
   },
   {
     name: 'no storage at all',
@@ -167,6 +185,7 @@ const kRefusals = [
     stored: null,
     keys: 'x',
     expect: /Error 70 in the error trap, at \d+\s*\nHit any key to return to system/,
+    note: /does not let the page store it/,
   },
   {
     name: 'storage refused when the chosen adapter is written',
@@ -174,6 +193,7 @@ const kRefusals = [
     stored: ' 4 \r\n',
     keys: '2',
     expect: /^ 70 {12}\d+ *$/m,  // the code, blanks to column 15, the location
+    note: /does not let the page store it/,
   },
 ];
 
@@ -203,6 +223,8 @@ describe('a browser that refuses its storage', () => {
         await waitForEnd(page);
         const events = await eventsOf(page);
         assert.match(events[events.length - 1].text, refusal.expect);
+        // The record's run line could not be kept either: the page says so.
+        assert.match(await page.locator('#record-note').textContent(), refusal.note);
         assert.deepEqual(page.errors, []);
         if (refusal.stored !== null) {
           // The old file stays as it was.
@@ -230,6 +252,7 @@ describe('the break key', () => {
       try {
         assert.equal(native.status, 130, native.stderr);
         assertSameFrames(frames, native.shots, c.name);
+        await assertSameRecord(page, 'learner', native.record, c.name);
         assert.match(frames[frames.length - 2].text, /\*Break\*\s*\nHit any key to return to system/);
         assert.ok(await page.locator('#again').isVisible());
       } finally {
@@ -312,10 +335,11 @@ describe('options in the address', () => {
       }
       return;
     }
-    const {context, frames} = await runBoth(script, {query, args});
+    const {page, context, frames, native: recorded} = await runBoth(script, {query, args});
     try {
       assert.equal(native.status, 0, native.stderr);
       assertSameFrames(frames, native.shots, 'tables');
+      await assertSameRecord(page, 'ANN', recorded.record, 'tables');
     } finally {
       await context.close();
     }
@@ -354,6 +378,172 @@ describe('the canvas', () => {
           return [canvas.width, canvas.height, canvas.clientWidth, canvas.clientHeight];
         });
         assert.deepEqual(size, [640, 350, ...c.shown]);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+// The learning record. A problem set with a right answer and a problem still
+// wrong after the third try, in the Monochrome flavour; without the adapter
+// key, for a browser that has the flavour stored.
+const kRecordedSet = '1n{Enter}15{Backspace}2{Enter}29{Enter}{Enter}{Enter}{Enter}n{Enter}{Enter}';
+const kRecordedSetStored = kRecordedSet.slice(1);
+const kMono = ' 1 \r\n';
+
+// Remembers the type of every Blob the page makes a URL for: the download's.
+function followBlobs() {
+  window.__qwizardBlobs = [];
+  const create = URL.createObjectURL;
+  URL.createObjectURL = function(blob) {
+    window.__qwizardBlobs.push(blob.type);
+    return create.call(URL, blob);
+  };
+}
+
+async function downloadRecord(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#download').click()]);
+  return {name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path())};
+}
+
+describe('the learning record', () => {
+  test('kept in storage as the native record, across a reload and runs; downloaded; cleared', async () => {
+    const learner = 'Zoë';  // not ASCII: the record and the download are UTF-8
+    const args = [...kRunArgs, '--learner=' + learner];
+    const query = kRunQuery + '&learner=' + encodeURIComponent(learner);
+    const context = await browser.newContext();
+    try {
+      await context.addInitScript(followBlobs);
+      const page = await newRunPage(context, {capture: false});
+      await page.goto(site.url + query);
+      await playKeys(page, parseKeyScript(kRecordedSet));
+      await waitForEnd(page);
+      const first = headlessRun(kRecordedSet, {args: recordingArgs(args), record: 'record.jsonl'});
+      assert.equal(first.status, 0, first.stderr);
+      await assertSameRecord(page, learner, first.record, 'the first run');
+      const types = comparableLines(first.record).map((line) => line.type).join(' ');
+      assert.equal(types, 'try try try try set run');
+      assert.ok(await page.locator('#record-note').isHidden(), 'no note when the record is kept');
+
+      // The download: the stored record, byte for byte, as JSON Lines.
+      const stored = await storedRecord(page, learner);
+      const download = await downloadRecord(page);
+      assert.equal(download.name, 'qwizard-' + learner + '.jsonl');
+      assert.deepEqual(download.bytes, Buffer.from(stored, 'utf8'));
+      assert.deepEqual(await page.evaluate(() => window.__qwizardBlobs), ['application/jsonl']);
+
+      // "Start again": a second run, its lines after the first run's.
+      await page.locator('#again').click();
+      await playKeys(page, parseKeyScript('n{Enter}5{Enter}'));
+      await waitForEnd(page);
+      const second = headlessRun('n{Enter}5{Enter}', {args: recordingArgs(args), config: kMono, record: 'record.jsonl'});
+      const grown = await storedRecord(page, learner);
+      assert.ok(grown.startsWith(stored), 'the first run\'s lines stay as they were');
+      assert.deepEqual(comparableLines(grown.slice(stored.length)), comparableLines(second.record));
+      const runs = new Set(grown.trim().split('\n').map((line) => JSON.parse(line).run));
+      assert.equal(runs.size, 2, 'each run its own id');
+      assert.deepEqual((await downloadRecord(page)).bytes, Buffer.from(grown, 'utf8'));
+
+      // Cleared, once confirmed; the configuration file stays.
+      page.once('dialog', (dialog) => dialog.accept());
+      await page.locator('#clear-record').click();
+      assert.equal(await storedRecord(page, learner), '');
+      assert.ok(await page.locator('#download').isDisabled());
+      assert.equal(await page.evaluate(() => localStorage.getItem('qwizard.cfg')), kMono);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('?retry-missed=1 asks first what the stored record shows missed', async () => {
+    // The record of an earlier run, as the native program wrote it, in the
+    // page's storage: its second problem was missed.
+    const earlier = headlessRun(kRecordedSet, {args: recordingArgs(kRunArgs), record: 'record.jsonl'}).record;
+    const missed = comparableLines(earlier).find((line) => line.type === 'try' && line.try === 3 && !line.correct);
+    assert.ok(missed);
+    const script = '1n{Enter}11{Enter}{Enter}{Enter}{Enter}n{Enter}{Enter}';  // one problem, wrong three times
+    const args = [...kRunArgs, '--retry-missed=missed.jsonl'];
+    const context = await browser.newContext();
+    try {
+      await context.addInitScript((text) => {
+        if (!sessionStorage.getItem('qwizard-test-seeded')) {
+          localStorage.setItem('qwizard-learner.jsonl.1', text);
+          sessionStorage.setItem('qwizard-test-seeded', '1');
+        }
+      }, earlier);
+      const page = await newRunPage(context);
+      await page.goto(site.url + kRunQuery + '&retry-missed=1');
+      await playKeys(page, parseKeyScript(script));
+      await waitForEnd(page);
+      const native = headlessRun(script, {args: recordingArgs(args), files: {'missed.jsonl': earlier}, record: 'record.jsonl'});
+      assert.equal(native.status, 0, native.stderr);
+      assertSameFrames(await eventsOf(page), native.shots, 'retry-missed');
+      const now = comparableLines(native.record).find((line) => line.type === 'try');
+      assert.deepEqual([now.a, now.b], [missed.a, missed.b], 'the missed problem asked again');
+      assert.deepEqual(comparableLines((await storedRecord(page, 'learner')).slice(earlier.length)),
+          comparableLines(native.record));
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('?retry-missed takes only 1: the page has one record', async () => {
+    const context = await browser.newContext();
+    try {
+      const page = await newRunPage(context);
+      await page.goto(site.url + '?retry-missed=ann.jsonl');
+      await page.locator('#message').waitFor({state: 'visible'});
+      assert.match(await page.locator('#message').textContent(), /^qwizard: bad option --retry-missed=ann.jsonl: /);
+      assert.deepEqual(await eventsOf(page), []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  // A storage that will not keep the record: the drill goes on, every frame
+  // as without a record, the page says so once, and the download still gives
+  // this run's lines.
+  const kRecordRefusals = [
+    {name: 'full', refuse: 'QuotaExceededError', note: /storage for this page is full/},
+    {name: 'refused', refuse: 'SecurityError', note: /does not let the page store it/},
+    // Other learners' records have taken the records' share of the storage.
+    {name: 'the records\' share used up', refuse: null, note: /storage for this page is full/},
+  ];
+  for (const c of kRecordRefusals) {
+    test(`a record the storage does not keep (${c.name}): the drill goes on`, async () => {
+      const context = await browser.newContext();
+      try {
+        await context.addInitScript(([config, how]) => {
+          if (sessionStorage.getItem('qwizard-test-seeded')) return;
+          sessionStorage.setItem('qwizard-test-seeded', '1');
+          localStorage.setItem('QWIZARD.CFG', config);
+          if (how === null) {
+            for (let n = 1; n <= 30; ++n) localStorage.setItem('qwizard-other.jsonl.' + n, '{}\n');
+            return;
+          }
+          const setItem = Storage.prototype.setItem;
+          Storage.prototype.setItem = function(key, value) {
+            if (String(key).startsWith('qwizard-')) throw new DOMException('refused', how);
+            return setItem.call(this, key, value);
+          };
+        }, [kMono, c.refuse]);
+        const page = await newRunPage(context);
+        await page.goto(site.url + kRunQuery);
+        await playKeys(page, parseKeyScript(kRecordedSetStored));
+        await waitForEnd(page);
+        const native = headlessRun(kRecordedSetStored,
+            {args: recordingArgs(kRunArgs), config: kMono, record: 'record.jsonl'});
+        assertSameFrames(await eventsOf(page), native.shots, c.name);
+        const note = await page.locator('#record-note').textContent();
+        assert.match(note, c.note);
+        assert.equal(note.split('could not be kept').length, 2, 'said once');
+        assert.equal(await storedRecord(page, 'learner'), '');
+        const download = await downloadRecord(page);
+        assert.deepEqual(comparableLines(download.bytes.toString('utf8')), comparableLines(native.record));
+        assert.equal(await page.evaluate(() => localStorage.getItem('QWIZARD.CFG')), kMono);
+        assert.deepEqual(page.errors, []);
       } finally {
         await context.close();
       }

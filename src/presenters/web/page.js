@@ -27,6 +27,7 @@
   const endMessage = document.getElementById('end-message');
   const again = document.getElementById('again');
   const keypad = document.getElementById('keypad');
+  const recordNote = document.getElementById('record-note');
 
   // The address's parameters are the command line: ?seed-time=36000 is
   // --seed-time=36000, a bare ?name is --name. The program checks them.
@@ -47,14 +48,16 @@
 
   let shownHeight = kHeight;
 
-  // The largest whole-number scale that fits the window (above the keypad,
-  // when there is one); a window smaller than the picture (a phone) gets it
-  // fitted and smoothed, since dropping whole pixel rows would break the
-  // glyphs.
+  // The largest whole-number scale that fits the window (above the keypad
+  // and the record's note, when they are shown); a window smaller than the
+  // picture (a phone) gets it fitted and smoothed, since dropping whole pixel
+  // rows would break the glyphs.
+  function below(element) {
+    return element.offsetHeight > 0 ? element.offsetHeight + 12 : 0;
+  }
   function layout() {
-    const keypadHeight = keypad.offsetHeight > 0 ? keypad.offsetHeight + 12 : 0;
     const room = document.documentElement.clientWidth - 16;
-    const height = window.innerHeight - 16 - keypadHeight;
+    const height = window.innerHeight - 16 - below(keypad) - below(recordNote);
     const scale = Math.floor(Math.min(room / kWidth, height / shownHeight));
     let w = kWidth * scale;
     let h = shownHeight * scale;
@@ -107,6 +110,7 @@
   }
 
   Module['qwizardPage'] = {
+    layout: layout,
     start: function (fourThree) {
       shownHeight = fourThree ? kFourThreeHeight : kHeight;
       keyText = Module['_qwizard_key_text']();
