@@ -22,29 +22,9 @@ endif()
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-set(QWIZARD_GLYPHS ${CMAKE_BINARY_DIR}/generated/FontGlyphs.cpp)
-add_custom_command(
-  OUTPUT ${QWIZARD_GLYPHS}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND ${QWIZARD_HOST_FONTGEN} ${QWIZARD_FONT} ${QWIZARD_GLYPHS}
-  DEPENDS ${QWIZARD_HOST_FONTGEN} ${QWIZARD_FONT}
-  COMMENT "Making the 8x14 glyph table from the Terminus font")
-
-file(GLOB_RECURSE QWIZARD_ALL_SOURCES CONFIGURE_DEPENDS src/*.h src/*.cpp)
-set(QWIZARD_LAYERS_STAMP ${CMAKE_BINARY_DIR}/generated/layers.stamp)
-add_custom_command(
-  OUTPUT ${QWIZARD_LAYERS_STAMP}
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_ROOT=${CMAKE_SOURCE_DIR}/src -DSTAMP=${QWIZARD_LAYERS_STAMP}
-          -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
-  DEPENDS ${QWIZARD_ALL_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
-  COMMENT "Checking that no layer includes a higher one")
-add_custom_target(qwizard_layers DEPENDS ${QWIZARD_LAYERS_STAMP})
-
 # The layers, as in the native build.
-file(GLOB QWIZARD_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
-add_library(qwizard_platform STATIC ${QWIZARD_PLATFORM_SOURCES} ${QWIZARD_GLYPHS})
-target_include_directories(qwizard_platform PUBLIC src)
-add_dependencies(qwizard_platform qwizard_layers)
+include(cmake/Platform.cmake)
+qwizard_platform_library(${QWIZARD_HOST_FONTGEN})
 
 add_subdirectory(src/presenters/web)
 
