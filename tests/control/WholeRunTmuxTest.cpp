@@ -47,7 +47,7 @@ std::vector<Point> HeadlessPoints(const std::string& script) {
   options.keys = test::Keys(script);
   options.sleep = false;
   options.observer = [&](const Screen& screen) {
-    points.push_back({SnapshotText(screen), false});
+    points.push_back({ScreenText(screen), false});
     keys_left.push_back(presenter->keys_left());
   };
   HeadlessPresenter headless(std::move(options));

@@ -74,7 +74,7 @@ TEST(TakeMenuChoice, OnlyTheKeys1To5LeadOn) {
     // the dropped keys were read.
     ASSERT_FALSE(h.seen.empty());
     for (const std::string& seen : h.seen) EXPECT_EQ(seen, h.seen.front());
-    EXPECT_EQ(test::ScreenText(h.program->screen), h.seen.front());
+    EXPECT_EQ(ScreenText(h.program->screen), h.seen.front());
   }
 }
 

@@ -100,7 +100,7 @@ TEST(RetryMissed, ProblemsToAskAgainComeFirstAndTheDrawsGoOn) {
 
     std::vector<std::pair<long, long>> expected;
     for (const Drawn& d : want) expected.emplace_back(d.a, d.b);
-    EXPECT_EQ(ShownProblems(c.operation, h.seen, test::ScreenText(p.screen)), expected);
+    EXPECT_EQ(ShownProblems(c.operation, h.seen, ScreenText(p.screen)), expected);
     // Every problem was the one its keys answer: all right at the first try.
     EXPECT_EQ(p.score_table.at(c.operation, 1), 4.0f);
     EXPECT_EQ(p.retry_missed.size(c.operation), 0u);

@@ -14,7 +14,7 @@ HeadlessPresenter::Options ScriptOf(std::string_view script, std::vector<std::st
   HeadlessPresenter::Options options;
   options.keys = Keys(script);
   options.sleep = false;
-  options.observer = [&seen](const Screen& screen) { seen.push_back(SnapshotText(screen)); };
+  options.observer = [&seen](const Screen& screen) { seen.push_back(ScreenText(screen)); };
   return options;
 }
 

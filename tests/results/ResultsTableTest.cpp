@@ -16,7 +16,6 @@ namespace {
 using test::Harness;
 using test::MatchesGolden;
 using test::MatchesGoldenText;
-using test::ScreenText;
 
 enum class Form { kText, kGraphics };
 

@@ -15,7 +15,6 @@ namespace {
 using test::Harness;
 using test::MatchesGolden;
 using test::MatchesGoldenText;
-using test::ScreenText;
 
 void UseGraphics(Program& p) {
   p.screen.SetDisplayMode(DisplayMode::kGraphics);

@@ -19,7 +19,6 @@ using test::Harness;
 using test::MatchesGolden;
 using test::MatchesGoldenText;
 using test::RecordedRun;
-using test::ScreenText;
 
 bool ShowsInstructions(const std::string& snapshot) {
   return snapshot.find("*** INSTRUCTIONS ***") != std::string::npos;

@@ -17,7 +17,6 @@ using test::Harness;
 using test::MatchesGolden;
 using test::MatchesGoldenText;
 using test::RecordedRun;
-using test::ScreenText;
 
 Picture PictureOf(const Screen& s) {
   Picture pic;

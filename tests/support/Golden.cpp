@@ -91,7 +91,7 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
 }
 
 ::testing::AssertionResult MatchesGolden(const Screen& screen, const std::string& name, bool picture) {
-  auto text = MatchesGoldenText(SnapshotText(screen), name);
+  auto text = MatchesGoldenText(ScreenText(screen), name);
   if (!text || !picture) return text;
   Picture pic;
   RenderPicture(screen, pic);

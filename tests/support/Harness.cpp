@@ -34,7 +34,7 @@ std::vector<ScriptKey> Keys(std::string_view script) {
 }
 
 std::string RowText(const Screen& screen, int row) {
-  const std::string all = SnapshotText(screen);
+  const std::string all = ScreenText(screen);
   std::size_t start = 0;
   for (int r = 1; r < row; ++r) start = all.find('\n', start) + 1;
   return all.substr(start, all.find('\n', start) - start);
@@ -46,13 +46,11 @@ std::string TrimmedRow(const Screen& screen, int row) {
   return text;
 }
 
-std::string ScreenText(const Screen& screen) { return SnapshotText(screen); }
-
 Harness::Harness(std::string_view script, double seed_seconds) : clock(seed_seconds) {
   HeadlessPresenter::Options options;
   options.keys = Keys(script);
   options.sleep = false;
-  options.observer = [this](const Screen& screen) { seen.push_back(SnapshotText(screen)); };
+  options.observer = [this](const Screen& screen) { seen.push_back(ScreenText(screen)); };
   presenter = std::make_unique<HeadlessPresenter>(std::move(options));
   ProgramOptions program_options;
   program_options.directory = dir.path();

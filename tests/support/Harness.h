@@ -13,6 +13,7 @@
 #include "chain/Chain.h"
 #include "control/Program.h"
 #include "platform/Clock.h"
+#include "platform/ScreenText.h"
 #include "presenters/headless/HeadlessPresenter.h"
 #include "presenters/headless/KeyScript.h"
 
@@ -39,9 +40,6 @@ std::string RowText(const Screen& screen, int row);
 
 // The same without its trailing blanks.
 std::string TrimmedRow(const Screen& screen, int row);
-
-// The whole screen as snapshot text.
-std::string ScreenText(const Screen& screen);
 
 struct Harness {
   explicit Harness(std::string_view script = "", double seed_seconds = 0);

@@ -21,7 +21,7 @@ ProgramOptions CountsOf(double count_us, const TempDir& dir) {
 
 }  // namespace
 
-std::string PauseRecorder::Held::text() const { return SnapshotText(screen); }
+std::string PauseRecorder::Held::text() const { return ScreenText(screen); }
 
 PauseRecorder::PauseRecorder(std::string_view script) : keys_(ScriptOnly(script)) {}
 

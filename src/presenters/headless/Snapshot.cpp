@@ -88,19 +88,6 @@ std::string TempName(const std::string& name) { return "." + name + ".part-" + s
 
 }  // namespace
 
-std::string SnapshotText(const Screen& screen) {
-  std::string out;
-  out.reserve(Screen::kRows * (Screen::kCols * 3 + 1));
-  for (int row = 1; row <= Screen::kRows; ++row) {
-    for (int col = 1; col <= Screen::kCols; ++col) {
-      const Cell& c = screen.cell(row, col);
-      AppendUtf8(out, c.printed ? Cp437ToUnicode(c.ch) : U' ');
-    }
-    out += '\n';
-  }
-  return out;
-}
-
 bool EncodePng(const Picture& picture, std::string& out, std::string& error) {
   out.clear();
   if (picture.size() != static_cast<std::size_t>(Screen::kWidth * Screen::kHeight)) {
@@ -181,7 +168,7 @@ std::unique_ptr<SnapshotFolder> SnapshotFolder::Open(const std::filesystem::path
 SnapshotFolder::~SnapshotFolder() { ::close(fd_); }
 
 bool SnapshotFolder::Write(const std::string& stem, const Screen& screen, std::string& error) {
-  text_ = SnapshotText(screen);
+  text_ = ScreenText(screen);
   RenderPicture(screen, picture_);
   if (!EncodePng(picture_, png_, error)) return false;
   const std::string names[2] = {stem + ".txt", stem + ".png"};

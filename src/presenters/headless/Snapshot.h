@@ -9,12 +9,9 @@
 
 #include "platform/Picture.h"
 #include "platform/Screen.h"
+#include "platform/ScreenText.h"
 
 namespace qw {
-
-// The 25 rows of 80 characters, each ended by a line feed. On the graphics
-// page a cell shows the character printed there, or a blank.
-std::string SnapshotText(const Screen& screen);
 
 // The picture as a PNG: 4 bits a pixel over a palette of the 16 colours, rows
 // unfiltered, zlib level 6 (small and quick; the colours stay exact).

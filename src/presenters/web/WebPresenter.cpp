@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/CodePage437.h"
+#include "platform/ScreenText.h"
 
 // The page's side of the presenter lives in page.js (Module.qwizardPage);
 // these are the calls into it. (The bodies are JavaScript, which the C++
@@ -34,20 +35,6 @@ WebPresenter* g_presenter = nullptr;  // the one the page's keys go to
 std::uint32_t Rgba(const Rgb& c) { return 0xFF000000u | (std::uint32_t{c.b} << 16) | (std::uint32_t{c.g} << 8) | c.r; }
 
 constexpr std::uint32_t RgbNumber(const Rgb& c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
-
-// The 25 rows of the screen as UTF-8 text, as a snapshot gives them.
-std::string ScreenText(const Screen& screen) {
-  std::string out;
-  out.reserve(Screen::kRows * (Screen::kCols + 1));
-  for (int row = 1; row <= Screen::kRows; ++row) {
-    for (int col = 1; col <= Screen::kCols; ++col) {
-      const Cell& c = screen.cell(row, col);
-      AppendUtf8(out, c.printed ? Cp437ToUnicode(c.ch) : U' ');
-    }
-    out += '\n';
-  }
-  return out;
-}
 
 }  // namespace
 

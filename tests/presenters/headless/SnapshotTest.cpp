@@ -116,7 +116,7 @@ TEST(SnapshotFolder, LinksUnderItsNamesAreReplacedNeverWrittenThrough) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"0003.png", "0003.txt", "0004.png", "0004.txt"}));
-  EXPECT_EQ(ReadAll(shots / "0003.txt"), SnapshotText(screen));
+  EXPECT_EQ(ReadAll(shots / "0003.txt"), ScreenText(screen));
 }
 
 TEST(SnapshotFolder, AFolderThatCannotTakeSnapshotsIsRefused) {
