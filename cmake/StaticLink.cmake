@@ -10,9 +10,14 @@
 # asked for, and nothing but a presenter pointer and a text cross its border
 # (it never throws), so the two runtimes never meet on one object.
 #
+# The Debian package keeps libpng and zlib shared (QWIZARD_STATIC_PNG=OFF):
+# Debian's security updates of those two must reach the program without a
+# rebuild, and lintian refuses a package with an embedded copy of them.
+#
 # Where an archive is missing the shared library is used, with a note: the
 # program is the same, only slower to start.
-option(QWIZARD_STATIC_LINK "Link the C++ runtime, libtermkey, libpng and zlib into the program" ON)
+option(QWIZARD_STATIC_LINK "Link the C++ runtime and libtermkey into the program" ON)
+option(QWIZARD_STATIC_PNG "With QWIZARD_STATIC_LINK, link libpng and zlib into the program too" ON)
 
 if(QWIZARD_STATIC_LINK)
   find_library(QWIZARD_TERMKEY_ARCHIVE NAMES libtermkey.a)
@@ -22,7 +27,9 @@ if(QWIZARD_STATIC_LINK)
 
   # FindPNG and FindZLIB take a library that is already named (these plain
   # variables hide what an earlier configure left in the cache).
-  if(QWIZARD_PNG_ARCHIVE AND QWIZARD_ZLIB_ARCHIVE)
+  if(NOT QWIZARD_STATIC_PNG)
+    # shared, as asked
+  elseif(QWIZARD_PNG_ARCHIVE AND QWIZARD_ZLIB_ARCHIVE)
     set(PNG_LIBRARY ${QWIZARD_PNG_ARCHIVE})
     set(ZLIB_LIBRARY ${QWIZARD_ZLIB_ARCHIVE})
     set(ZLIB_LIBRARY_RELEASE ${QWIZARD_ZLIB_ARCHIVE})
@@ -46,6 +53,6 @@ endif()
 # binaries, and not under the sanitizers, whose runtimes expect the shared one.
 function(qwizard_link_runtime_statically target)
   if(QWIZARD_STATIC_LINK AND NOT QWIZARD_SANITIZE AND NOT QWIZARD_FUZZ)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,-z,pack-relative-relocs -Wl,--gc-sections)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
   endif()
 endfunction()

@@ -15,14 +15,15 @@ namespace {
 
 constexpr const char* kModuleName = "qwizard-window.so";
 
-// Where the module may be, next to the program's own file: installed, in
-// ../lib/qwizard/ from the program's folder; in a build tree, beside it.
+// Where the module may be, next to the program's own file: installed, in the
+// private folder that the build names from the program's folder (for /usr,
+// ../lib/<multiarch>/qwizard); in a build tree, beside it.
 std::vector<std::filesystem::path> ModulePlaces() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
   const std::filesystem::path dir = self.parent_path();
-  return {dir.parent_path() / "lib" / "qwizard" / kModuleName, dir / kModuleName};
+  return {(dir / QWIZARD_WINDOW_MODULE_FROM_BIN / kModuleName).lexically_normal(), dir / kModuleName};
 }
 
 }  // namespace
