@@ -77,13 +77,9 @@ int Run(const qw::Options& options) {
       headless.snapshots = *options.snapshots_dir;
     }
     presenter = std::make_unique<qw::HeadlessPresenter>(std::move(headless));
-  } else if (display == DisplayChoice::kTerminal) {
+  } else if (display == DisplayChoice::kTerminal || (display == DisplayChoice::kAuto && qw::TerminalAvailable())) {
     presenter = qw::MakeTerminalPresenter(options.presenter, error);
-  } else if (display == DisplayChoice::kWindow) {
-    presenter = qw::MakeWindowPresenter(options.presenter, error);
-  } else if (qw::TerminalAvailable()) {
-    presenter = qw::MakeTerminalPresenter(options.presenter, error);
-  } else if (qw::WindowDisplayAvailable()) {
+  } else if (display == DisplayChoice::kWindow || (display == DisplayChoice::kAuto && qw::WindowDisplayAvailable())) {
     presenter = qw::MakeWindowPresenter(options.presenter, error);
   } else {
     error =
