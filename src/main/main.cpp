@@ -77,9 +77,13 @@ int Run(const qw::Options& options) {
       headless.snapshots = *options.snapshots_dir;
     }
     presenter = std::make_unique<qw::HeadlessPresenter>(std::move(headless));
-  } else if (display == DisplayChoice::kTerminal || (display == DisplayChoice::kAuto && qw::TerminalAvailable())) {
+  } else if (display == DisplayChoice::kTerminal) {
     presenter = qw::MakeTerminalPresenter(options.presenter, error);
-  } else if (display == DisplayChoice::kWindow || (display == DisplayChoice::kAuto && qw::WindowDisplayAvailable())) {
+  } else if (display == DisplayChoice::kWindow) {
+    presenter = qw::MakeWindowPresenter(options.presenter, error);
+  } else if (qw::TerminalAvailable()) {
+    presenter = qw::MakeTerminalPresenter(options.presenter, error);
+  } else if (qw::WindowDisplayAvailable()) {
     presenter = qw::MakeWindowPresenter(options.presenter, error);
   } else {
     error =
