@@ -174,7 +174,7 @@ TEST(ScreenGraphics, TextReplacesTheWholeCell) {
   s.PrintText("A ", Ending::kNone);
   for (int y = 14; y < 28; ++y) {
     for (int x = 16; x < 24; ++x) {
-      const bool set = kGlyphs['A'][y - 14] & (0x80 >> (x - 16));
+      const bool set = kGlyphs[static_cast<unsigned char>('A')][y - 14] & (0x80 >> (x - 16));
       EXPECT_EQ(s.pixel(x, y), set ? 14 : 0) << x << "," << y;
     }
     for (int x = 24; x < 32; ++x) EXPECT_EQ(s.pixel(x, y), 0);  // the blank too
