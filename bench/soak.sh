@@ -50,7 +50,7 @@ while kill -0 "$pid" 2>/dev/null; do
     while read -r key value _; do
         [ "$key" = "VmRSS:" ] && rss=$value
     done <"/proc/$pid/status" 2>/dev/null || true
-    fds=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
+    fds=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
     [ -n "$rss" ] && [ "$fds" -gt 0 ] && echo "$rss $fds" >>"$work/samples"
     sleep 0.01
 done

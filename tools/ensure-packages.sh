@@ -1,10 +1,17 @@
 #!/bin/sh
-# Installs the Debian packages of tools/debian-packages.txt that are missing.
-# Sourced by ./run, ./test and .ci/run. Quick when everything is there:
-# one dpkg-query call and nothing else.
+# Installs the Debian packages of the named lists that are missing. Sourced by
+# ./run, ./test and .ci/run from the top of the tree:
+#   qwizard_ensure_packages build [test] [web]
+# reads tools/packages-build.txt, tools/packages-test.txt, ... (what goes in
+# which list is said at the top of tools/packages-build.txt). Quick when
+# everything is there: one dpkg-query call a package and nothing else.
 qwizard_ensure_packages() {
-    list="tools/debian-packages.txt"  # the callers run from the top of the tree
-    wanted=$(grep -v '^[[:space:]]*#' "$list" | grep -v '^[[:space:]]*$')
+    wanted=""
+    for list in "$@"; do
+        file="tools/packages-$list.txt"
+        [ -f "$file" ] || { echo "qwizard: no package list $file" >&2; return 1; }
+        wanted="$wanted $(sed -e 's/#.*//' "$file")"
+    done
     missing=""
     for pkg in $wanted; do
         status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)

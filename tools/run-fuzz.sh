@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 status=0
 for target in build-fuzz/*Fuzz; do
     name=$(basename "$target" Fuzz)
-    corpus_name=$(echo "$name" | sed 's/\([a-z]\)\([A-Z]\)/\1_\2/g' | tr 'A-Z' 'a-z')
+    corpus_name=$(echo "$name" | sed 's/\([a-z]\)\([A-Z]\)/\1_\2/g' | tr '[:upper:]' '[:lower:]')
     mkdir -p "$work/$corpus_name"
     [ -d "fuzz/corpus/$corpus_name" ] && cp -r "fuzz/corpus/$corpus_name/." "$work/$corpus_name/"
     echo "fuzz: $name for ${seconds}s"
@@ -21,7 +21,8 @@ for target in build-fuzz/*Fuzz; do
         -artifact_prefix="$work/" "$work/$corpus_name" 2>"$work/$name.log"; then
         status=1
         tail -n 40 "$work/$name.log"
-        ls "$work"/crash-* "$work"/timeout-* "$work"/oom-* 2>/dev/null | while read -r f; do
+        for f in "$work"/crash-* "$work"/timeout-* "$work"/oom-*; do
+            [ -e "$f" ] || continue
             echo "artifact $f:"; od -c "$f" | head -20
         done
     fi

@@ -23,7 +23,7 @@ if [ "$bad" = 1 ]; then
     exit 2
 fi
 . ./tools/ensure-packages.sh
-qwizard_ensure_packages
+qwizard_ensure_packages build web
 . ./tools/build.sh
 . ./tools/build-web.sh
 [ -f build-web/site/qwizard.wasm ] || echo "qwizard: building the web page (the first time takes a minute)..." >&2

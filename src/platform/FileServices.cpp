@@ -113,7 +113,13 @@ FileCalls FileCalls::System() {
 FileServices::FileServices(std::filesystem::path directory)
     : directory_(std::move(directory)), calls_(FileCalls::System()) {}
 
-FileServices::~FileServices() { CloseAll(); }
+FileServices::~FileServices() {
+  // A destructor must not throw; what is still open is given up quietly (only
+  // an allocation could fail here).
+  try {
+    CloseAll();
+  } catch (...) {}
+}
 
 std::filesystem::path FileServices::PathOf(const std::string& name) const { return directory_ / name; }
 

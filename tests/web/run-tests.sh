@@ -6,7 +6,7 @@
 set -e
 cd "$(dirname "$0")/../.."
 . ./tools/ensure-packages.sh
-qwizard_ensure_packages
+qwizard_ensure_packages build test web
 . ./tools/build.sh
 . ./tools/build-web.sh
 qwizard_build build qwizard >/dev/null
