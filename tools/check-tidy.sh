@@ -12,7 +12,11 @@ cmake --build "$build" --target qwizard_platform -j"$(nproc)" >/dev/null
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-git ls-files 'src/*.cpp' 'tools/*.cpp' |
+# The sources this build compiles (the browser build's own are not among them).
+sources=$(git ls-files 'src/*.cpp' 'tools/*.cpp' | while read -r f; do
+    grep -q "\"file\": \"$(pwd)/$f\"" "$build/compile_commands.json" && echo "$f"
+done)
+echo "$sources" |
     xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$log" 2>&1 || status=$?
 # Only the findings, each once (a header's finding comes from every file that
 # includes it).
@@ -22,4 +26,4 @@ if [ "$status" != 0 ]; then
     grep -vE 'warnings? generated|^Suppressed|^Use -header-filter|NOLINT' "$log" | head -40
     exit 1
 fi
-echo "clang-tidy: $(git ls-files 'src/*.cpp' 'tools/*.cpp' | wc -l) files clean"
+echo "clang-tidy: $(echo "$sources" | wc -l) files clean"

@@ -138,15 +138,17 @@ void TimePlot(std::string& out, const LearnerSummary& s) {
       const auto m = times.MedianMs();
       if (!m) continue;
       const std::string x = Fixed(x_of(key.first)), y = Fixed(y_of(*m / 1000));
-      points += (points.empty() ? "" : " ") + x + "," + y;
-      dots += "<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"3.5\" fill=\"" + kOperationColours[static_cast<int>(op)] +
-              "\"><title>" + OperationName(op) + ", " + DateOfDays(key.first) + ": " + SecondsText(*m) +
-              "</title></circle>\n";
+      if (!points.empty()) points += ' ';
+      points.append(x).append(",").append(y);
+      dots.append("<circle cx=\"").append(x).append("\" cy=\"").append(y).append("\" r=\"3.5\" fill=\"");
+      dots.append(kOperationColours[static_cast<int>(op)]).append("\"><title>").append(OperationName(op));
+      dots.append(", ").append(DateOfDays(key.first)).append(": ").append(SecondsText(*m));
+      dots.append("</title></circle>\n");
     }
     if (points.empty()) continue;
     const char* colour = kOperationColours[static_cast<int>(op)];
-    out +=
-        "<polyline points=\"" + points + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2.5\"/>\n" + dots;
+    out.append("<polyline points=\"").append(points).append("\" fill=\"none\" stroke=\"").append(colour);
+    out.append("\" stroke-width=\"2.5\"/>\n").append(dots);
     const double lx = kLeft + legend * 130.0;
     out += "<line x1=\"" + Fixed(lx, 0) + "\" y1=\"12\" x2=\"" + Fixed(lx + 18, 0) + "\" y2=\"12\" stroke=\"" + colour +
            "\" stroke-width=\"3\"/><text x=\"" + Fixed(lx + 23, 0) + "\" y=\"16\">" + OperationName(op) + "</text>\n";

@@ -155,7 +155,7 @@ unsigned FindPatterns(const RecordLine& line) {
 }
 
 std::string PatternExample(ColumnPattern pattern, const RecordLine& line) {
-  const std::string problem = ProblemText(line.operation, line.a, line.b);
+  std::string problem = ProblemText(line.operation, line.a, line.b);
   if (pattern == ColumnPattern::kPartialProductShifted || pattern == ColumnPattern::kPartialProductWrong) {
     const RowFault wanted = pattern == ColumnPattern::kPartialProductShifted ? RowFault::kShifted : RowFault::kWrong;
     for (const RecordRow& row : line.rows) {

@@ -51,7 +51,7 @@ std::optional<Key> HeadlessPresenter::TakeKey(Screen& screen) {
   screen.TakeChanges();
   Snapshot(screen);
   if (quit_.kind != Interrupt::Kind::kNone) return std::nullopt;
-  Key key = std::move(Peek()->key);
+  Key key = Peek()->key;
   Advance();
   return key;
 }

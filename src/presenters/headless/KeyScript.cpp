@@ -73,7 +73,7 @@ std::unique_ptr<KeyScriptReader> KeyScriptReader::Open(const std::string& path, 
   std::unique_ptr<KeyScriptReader> reader(new KeyScriptReader());
   reader->fd_ = fd;
   reader->buffer_.resize(std::max<std::size_t>(block_bytes, 1) + kMaxCharBytes);
-  reader->data_ = std::string_view(reader->buffer_.data(), 0);
+  reader->data_ = std::string_view(reader->buffer_.data(), std::size_t{0});
   error.clear();
   return reader;
 }
@@ -170,7 +170,7 @@ bool KeyScriptReader::CheckAll(std::string& error) {
       return false;
     }
     at_end_ = false;
-    data_ = std::string_view(buffer_.data(), 0);
+    data_ = std::string_view(buffer_.data(), std::size_t{0});
   }
   return true;
 }

@@ -433,7 +433,7 @@ void SdlWindowPresenter::HandleEvent(const SDL_Event& event) {
         break_pending_ = true;
         keys_.clear();
       } else if (meaning.key) {
-        Queue(std::move(*meaning.key));
+        Queue(*meaning.key);
       }
       break;
     }
