@@ -149,6 +149,37 @@ KeyDecoder::~KeyDecoder() {
   if (tk_) termkey_destroy(tk_);
 }
 
+namespace {
+
+// Whether the key library reads a control sequence with these parameter
+// bytes (digits and semicolons) and this final byte within its tables. It
+// does not on a number that overflows, on a key by its code (CSI code ;
+// modifiers u) with the code left out, nor on the other form of that
+// (CSI 27 ; modifiers ; code ~) without the code. No key has a longer
+// number or a colon.
+bool LibraryReads(const std::string& params, unsigned char final_byte) {
+  std::size_t fields[3] = {0, 0, 0};  // digits of the first three parameters
+  std::size_t field = 0;
+  std::size_t digits = 0;
+  for (const char c : params) {
+    if (c == ';') {
+      if (field < 3) fields[field] = digits;
+      ++field;
+      digits = 0;
+    } else if (c >= '0' && c <= '9') {
+      if (++digits > 7) return false;
+    } else {
+      return false;
+    }
+  }
+  if (field < 3) fields[field] = digits;
+  if (final_byte == 'u' && fields[0] == 0) return false;
+  if (final_byte == '~' && params.rfind("27;", 0) == 0 && (field < 2 || fields[2] == 0)) return false;
+  return true;
+}
+
+}  // namespace
+
 void KeyDecoder::FeedAscii(unsigned char b) {
   Guard& g = guard_;
   switch (g.scan) {
@@ -159,6 +190,7 @@ void KeyDecoder::FeedAscii(unsigned char b) {
       } else if (g.scan == GuardState::kEscape && b == '[') {  // after Esc Esc too: Alt with it
         g.scan = GuardState::kSequence;
         g.intermediate = false;
+        g.params.clear();
       } else {
         g.scan = GuardState::kGround;
       }
@@ -168,12 +200,24 @@ void KeyDecoder::FeedAscii(unsigned char b) {
       if (b >= 0x40 && b < 0x80) {  // the final byte
         g.scan = GuardState::kGround;
         // 'x' ends the sequence as one no key has.
-        unit_ += g.intermediate ? 'x' : static_cast<char>(b);
+        const bool keyless = g.intermediate || !LibraryReads(g.params, b);
+        unit_ += keyless ? 'x' : static_cast<char>(b);
         return;
       }
-      if (b >= 0x20 && b < 0x30) {
+      // An intermediate byte, or a private marker (< = > ?): no key has
+      // one, and the key library indexes its table of cursor keys out of
+      // bounds on a sequence with either (ESC [ ? A).
+      if ((b >= 0x20 && b < 0x30) || (b >= 0x3c && b <= 0x3f)) {
         g.intermediate = true;
         return;
+      }
+      // Digits and separators, kept to check the sequence at its end; a
+      // longer run of them than any key has makes it keyless.
+      if ((b >= '0' && b <= '9') || b == ';' || b == ':') {
+        if (g.params.size() < 32)
+          g.params += static_cast<char>(b);
+        else
+          g.intermediate = true;
       }
       unit_ += static_cast<char>(b);
       return;

@@ -119,6 +119,7 @@ class KeyDecoder {
   struct Guard {
     GuardState scan = GuardState::kGround;
     bool intermediate = false;  // the sequence so far held one (dropped)
+    std::string params;         // its digits and separators so far
     std::string partial;        // the bytes so far of a UTF-8 character
     std::size_t expected = 0;   // its length
   };

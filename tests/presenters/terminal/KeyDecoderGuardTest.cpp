@@ -1,0 +1,59 @@
+// Control sequences on which the key library reads out of bounds (a crash of
+// the program): a private marker (< = > ?) before a cursor-key letter, a
+// number that overflows, a key by its code (CSI code ; modifiers u, or
+// CSI 27 ; modifiers ; code ~) with the code left out. The decoder keeps them
+// from the library: they give no key, and the keys around them stay.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "presenters/terminal/KeyDecoder.h"
+
+namespace qw {
+namespace {
+
+std::vector<std::string> Decode(const std::string& bytes) {
+  KeyDecoder decoder;
+  std::vector<std::string> keys;
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const std::size_t taken = decoder.Push(rest);
+    rest.remove_prefix(taken);
+    while (auto k = decoder.Next()) keys.push_back(k->key);
+    if (taken == 0) break;
+  }
+  if (decoder.Waiting()) {
+    if (auto k = decoder.Force()) keys.push_back(k->key);
+    while (auto k = decoder.Next()) keys.push_back(k->key);
+  }
+  return keys;
+}
+
+TEST(KeyDecoderGuard, SequencesTheLibraryCannotReadGiveNoKey) {
+  const char* const sequences[] = {
+      "\x1b[?A",     "\x1b[?;A",   "\x1b[?1;5B", "\x1b[<C",          "\x1b[=D",
+      "\x1b[>1H",    "\x1b[?F",    "\x1b[?P",    "\x1b[?;S",         "\x1b[??A",
+      "\x1b[;5u",    "\x1b[;u",    "\x1b[;;3u",  "\x1b[\t;3u",       "\x1b[123456789012345678901234567u",
+      "\x1b[27;5;~", "\x1b[27;5~", "\x1b[1:5A",  "\x1b[1;99999999A",
+  };
+  for (const char* sequence : sequences) {
+    EXPECT_EQ(Decode(std::string("1") + sequence + "2"), (std::vector<std::string>{"1", "2"}))
+        << "ESC" << (sequence + 1);
+  }
+}
+
+// The input the fuzzer found: Esc [ ? ; A among other bytes.
+TEST(KeyDecoderGuard, KeysOfTheSameFormsStayKeys) {
+  EXPECT_EQ(Decode("\x1b[1;5A\x1b[97;5u\x1b[27;5;97~\x1b[15~").size(), 4u);
+}
+
+TEST(KeyDecoderGuard, TheFuzzersInputGivesItsKeys) {
+  const std::string bytes("\0\0\0\0\x1f\x1b[?;A((-(((((#l_G\x9a", 22);
+  const std::vector<std::string> keys = Decode(bytes);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), std::string("(")), 7);
+}
+
+}  // namespace
+}  // namespace qw
