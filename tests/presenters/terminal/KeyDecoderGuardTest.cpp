@@ -14,19 +14,24 @@
 namespace qw {
 namespace {
 
+// The keys decoded from `bytes`; replies to the program's queries and
+// sequences that are no key give nothing.
 std::vector<std::string> Decode(const std::string& bytes) {
   KeyDecoder decoder;
   std::vector<std::string> keys;
+  auto keep = [&keys](const std::optional<DecodedKey>& k) {
+    if (k && k->kind == DecodedKey::Kind::kKey) keys.push_back(k->key);
+  };
   std::string_view rest = bytes;
   while (!rest.empty()) {
     const std::size_t taken = decoder.Push(rest);
     rest.remove_prefix(taken);
-    while (auto k = decoder.Next()) keys.push_back(k->key);
+    while (auto k = decoder.Next()) keep(k);
     if (taken == 0) break;
   }
   if (decoder.Waiting()) {
-    if (auto k = decoder.Force()) keys.push_back(k->key);
-    while (auto k = decoder.Next()) keys.push_back(k->key);
+    keep(decoder.Force());
+    while (auto k = decoder.Next()) keep(k);
   }
   return keys;
 }
