@@ -33,10 +33,10 @@ std::vector<std::string> Decode(const std::string& bytes) {
 
 TEST(KeyDecoderGuard, SequencesTheLibraryCannotReadGiveNoKey) {
   const char* const sequences[] = {
-      "\x1b[?A",     "\x1b[?;A",   "\x1b[?1;5B", "\x1b[<C",          "\x1b[=D",
-      "\x1b[>1H",    "\x1b[?F",    "\x1b[?P",    "\x1b[?;S",         "\x1b[??A",
-      "\x1b[;5u",    "\x1b[;u",    "\x1b[;;3u",  "\x1b[\t;3u",       "\x1b[123456789012345678901234567u",
-      "\x1b[27;5;~", "\x1b[27;5~", "\x1b[1:5A",  "\x1b[1;99999999A",
+      "\x1b[?A",     "\x1b[?;A",   "\x1b[?1;5B", "\x1b[<C",    "\x1b[=D",
+      "\x1b[>1H",    "\x1b[?F",    "\x1b[?P",    "\x1b[?;S",   "\x1b[??A",
+      "\x1b[;5u",    "\x1b[;u",    "\x1b[;;3u",  "\x1b[\t;3u", "\x1b[123456789012345678901234567u",
+      "\x1b[27;5;~", "\x1b[27;5~", "\x1b[27~",   "\x1b[1:5A",  "\x1b[1;99999999A",
   };
   for (const char* sequence : sequences) {
     EXPECT_EQ(Decode(std::string("1") + sequence + "2"), (std::vector<std::string>{"1", "2"}))
