@@ -174,7 +174,8 @@ bool LibraryReads(const std::string& params, unsigned char final_byte) {
   }
   if (field < 3) fields[field] = digits;
   if (final_byte == 'u' && fields[0] == 0) return false;
-  if (final_byte == '~' && params.rfind("27;", 0) == 0 && (field < 2 || fields[2] == 0)) return false;
+  const bool code_form = params == "27" || params.rfind("27;", 0) == 0;
+  if (final_byte == '~' && code_form && (field < 2 || fields[2] == 0)) return false;
   return true;
 }
 

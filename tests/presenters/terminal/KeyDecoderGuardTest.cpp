@@ -14,34 +14,33 @@
 namespace qw {
 namespace {
 
-// The keys decoded from `bytes`; replies to the program's queries and
-// sequences that are no key give nothing.
+// The keys that `bytes` give (what else the decoder reports is not a key).
 std::vector<std::string> Decode(const std::string& bytes) {
   KeyDecoder decoder;
   std::vector<std::string> keys;
-  auto keep = [&keys](const std::optional<DecodedKey>& k) {
-    if (k && k->kind == DecodedKey::Kind::kKey) keys.push_back(k->key);
+  auto take = [&](const DecodedKey& k) {
+    if (k.kind == DecodedKey::Kind::kKey) keys.push_back(k.key);
   };
   std::string_view rest = bytes;
   while (!rest.empty()) {
     const std::size_t taken = decoder.Push(rest);
     rest.remove_prefix(taken);
-    while (auto k = decoder.Next()) keep(k);
+    while (auto k = decoder.Next()) take(*k);
     if (taken == 0) break;
   }
   if (decoder.Waiting()) {
-    keep(decoder.Force());
-    while (auto k = decoder.Next()) keep(k);
+    if (auto k = decoder.Force()) take(*k);
+    while (auto k = decoder.Next()) take(*k);
   }
   return keys;
 }
 
 TEST(KeyDecoderGuard, SequencesTheLibraryCannotReadGiveNoKey) {
   const char* const sequences[] = {
-      "\x1b[?A",     "\x1b[?;A",   "\x1b[?1;5B", "\x1b[<C",          "\x1b[=D",
-      "\x1b[>1H",    "\x1b[?F",    "\x1b[?P",    "\x1b[?;S",         "\x1b[??A",
-      "\x1b[;5u",    "\x1b[;u",    "\x1b[;;3u",  "\x1b[\t;3u",       "\x1b[123456789012345678901234567u",
-      "\x1b[27;5;~", "\x1b[27;5~", "\x1b[1:5A",  "\x1b[1;99999999A",
+      "\x1b[?A",     "\x1b[?;A",   "\x1b[?1;5B", "\x1b[<C",    "\x1b[=D",
+      "\x1b[>1H",    "\x1b[?F",    "\x1b[?P",    "\x1b[?;S",   "\x1b[??A",
+      "\x1b[;5u",    "\x1b[;u",    "\x1b[;;3u",  "\x1b[\t;3u", "\x1b[123456789012345678901234567u",
+      "\x1b[27;5;~", "\x1b[27;5~", "\x1b[27~",   "\x1b[1:5A",  "\x1b[1;99999999A",
   };
   for (const char* sequence : sequences) {
     EXPECT_EQ(Decode(std::string("1") + sequence + "2"), (std::vector<std::string>{"1", "2"}))
