@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/Files.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -23,12 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadAll(const fs::path& path) { return test::TryReadWholeFile(path).value_or(""); }
 
 void WriteAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

@@ -26,6 +26,7 @@
 #include "platform/Random.h"
 #include "presenters/terminal/TmuxRun.h"
 #include "record/RecordSupport.h"
+#include "support/Files.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -39,12 +40,7 @@ struct Outcome {
   std::string err;
 };
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadText(const fs::path& path) { return test::TryReadWholeFile(path).value_or(""); }
 
 // Runs qwizard in `dir` with `args`, headless, standard input not a
 // terminal.

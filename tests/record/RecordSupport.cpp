@@ -5,6 +5,7 @@
 
 #include "presenters/headless/Snapshot.h"
 #include "record/RecordFile.h"
+#include "support/Files.h"
 
 namespace qw::test {
 
@@ -64,10 +65,7 @@ std::vector<Json> RecordedProgram::LinesOf(const std::string& type) const {
 }
 
 std::vector<Json> ReadRecord(const std::filesystem::path& path, bool* torn_last) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  const std::string text = all.str();
+  const std::string text = TryReadWholeFile(path).value_or("");
   std::vector<std::string> raw;
   std::size_t start = 0;
   while (start < text.size()) {

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/Files.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -34,12 +35,7 @@ constexpr std::size_t kPageBytes = 4096;
 // with pauses and keys, which ends by itself with status 0.
 constexpr const char* kKeys = "3n{Enter}5{Enter}";
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadAll(const fs::path& path) { return test::TryReadWholeFile(path).value_or(""); }
 
 std::map<std::string, std::string> Files(const fs::path& dir) {
   std::map<std::string, std::string> files;

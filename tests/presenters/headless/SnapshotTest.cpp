@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -23,12 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadAll(const fs::path& path) { return test::TryReadWholeFile(path).value_or(""); }
 
 struct ReadBack {
   int bit_depth = 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "control/WholeRunKeys.h"
+#include "support/Files.h"
 
 namespace qw {
 namespace {
@@ -26,10 +27,7 @@ TEST(WebRunKeys, AreTheKeysOfTheWholeRuns) {
       std::ofstream(path, std::ios::binary) << keys;
       continue;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), keys) << path << " (QWIZARD_UPDATE_GOLDEN=1 writes it)";
+    EXPECT_EQ(test::TryReadWholeFile(path).value_or(""), keys) << path << " (QWIZARD_UPDATE_GOLDEN=1 writes it)";
   }
 }
 

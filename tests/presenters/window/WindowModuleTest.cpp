@@ -14,6 +14,7 @@
 #include <string>
 
 #include "presenters/window/WindowPresenter.h"
+#include "support/Files.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -131,12 +132,10 @@ TEST(WindowModuleLoading, ACopiedProgramDoesNotLoadAModulePlantedBesideIt) {
                               "--display=window </dev/null >/dev/null 2>err.txt";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
-  std::ifstream in(dir.path() / "err.txt");
-  std::stringstream err;
-  err << in.rdbuf();
-  EXPECT_EQ(WEXITSTATUS(raw), 2) << err.str();
+  const std::string err = test::TryReadWholeFile(dir.path() / "err.txt").value_or("");
+  EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
   // A loaded module would have said that there is no display.
-  EXPECT_EQ(err.str(), "qwizard: cannot open a window: the window module qwizard-window.so: not found\n");
+  EXPECT_EQ(err, "qwizard: cannot open a window: the window module qwizard-window.so: not found\n");
 }
 
 }  // namespace
