@@ -109,7 +109,9 @@ class EndSignalTest : public ::testing::TestWithParam<std::tuple<EndSignal, Flav
 // found, the file holding the choice.
 TEST_P(EndSignalTest, GivesTheTerminalBackAndEndsWithItsStatus) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  const auto& [sig, flavour] = GetParam();
+  // Not a structured binding: the lambdas below capture `flavour`.
+  const EndSignal& sig = std::get<0>(GetParam());
+  const Flavour& flavour = std::get<1>(GetParam());
   TmuxRun run(std::string("--pause-scale=0 ") + flavour.args, WaysOutOptions());
   ASSERT_TRUE(run.WaitForText("Monochrome")) << run.Screen();
   run.Keys(std::string(1, flavour.adapter));
