@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <string>
@@ -24,9 +25,16 @@ VirtualTerminal::Color Exact(int pc) {
   return {false, c.r, c.g, c.b};
 }
 
+// A whole number from lo to hi. Not std::uniform_int_distribution, whose
+// draws differ from one standard library to another: the random runs below
+// are then the same runs whichever library the tests are built with.
+int Pick(std::mt19937& rng, int lo, int hi) {
+  return lo + static_cast<int>(rng() % static_cast<std::uint32_t>(hi - lo + 1));
+}
+
 // One random change to the model, of the kinds the screens make.
 void RandomChange(Screen& s, std::mt19937& rng, bool graphics_allowed) {
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto pick = [&](int lo, int hi) { return Pick(rng, lo, hi); };
   switch (pick(0, 14)) {
     case 12:
       // Line input: a character echoed at the shown cursor, or rubbed out.
@@ -133,10 +141,10 @@ TEST(TerminalRendererTest, FramesOfChangesEndAsAFullRepaint) {
       TerminalRenderer renderer(dc.colors, PageOutput::kBlocks);
       VirtualTerminal diffed(dc.term_rows, dc.term_cols);
       std::string frame;
-      const int steps = std::uniform_int_distribution<int>(20, 300)(rng);
+      const int steps = Pick(rng, 20, 300);
       for (int i = 0; i < steps; ++i) {
         RandomChange(screen, rng, dc.graphics);
-        if (std::uniform_int_distribution<int>(0, 4)(rng) == 0) {
+        if (Pick(rng, 0, 4) == 0) {
           frame.clear();
           renderer.Render(screen, frame);
           diffed.Feed(frame);
@@ -424,11 +432,11 @@ TEST(TerminalRendererTest, PixelFramesOfChangesEndAsTheWholePage) {
       TerminalRenderer renderer(ColorDepth::kTrueColor, output);
       test::PixelTerminal terminal;
       std::string frame;
-      const int steps = std::uniform_int_distribution<int>(20, 150)(rng);
+      const int steps = Pick(rng, 20, 150);
       for (int i = 0; i < steps; ++i) {
         RandomChange(screen, rng, true);
         if (i + 10 > steps && screen.mode() != DisplayMode::kGraphics) screen.SetDisplayMode(DisplayMode::kGraphics);
-        if (std::uniform_int_distribution<int>(0, 2)(rng) == 0) {
+        if (Pick(rng, 0, 2) == 0) {
           frame.clear();
           renderer.Render(screen, frame);
           if (screen.mode() == DisplayMode::kGraphics) terminal.Feed(frame);
