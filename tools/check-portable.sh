@@ -19,10 +19,6 @@ if nm -C "$build/qwizard_tests" | grep -q 'std::__cxx11::'; then
     exit 1
 fi
 cd "$build"
-# The random frames of the terminal renderer on the EGA/VGA page as blocks end
-# differently from a full repaint in one of their runs here (a cell's colours)
-# and not with libstdc++: left out of this run until that is found; the main
-# and sanitizer builds run it.
 ctest -j"$(nproc)" --output-on-failure \
-    -E 'EndToEnd|Tmux|TerminalSignals|TerminalFault|WholeRun|FileFaultsRun|Installed|FramesOfChangesEndAsAFullRepaint'
+    -E 'EndToEnd|Tmux|TerminalSignals|TerminalFault|WholeRun|FileFaultsRun|Installed'
 echo "the program and its unit tests build and pass with clang and libc++"

@@ -177,12 +177,30 @@ TerminalRenderer::Shown TerminalRenderer::WantedCell(const Screen& screen, int r
   return {b.ch, b.fg, b.bg};
 }
 
-// Outside the cells the model marks, what the terminal shows is what the
-// model asks for (a scroll moves both alike): only marked cells can differ.
+// Outside the cells the model marks (and, on the page as blocks, their
+// neighbours), what the terminal shows is what the model asks for (a scroll
+// moves both alike): only those cells can differ.
 void TerminalRenderer::UpdateWanted(const Screen& screen, const ScreenChanges& changes) {
   differing_.clear();
+  ScreenChanges::Cells cells = changes.cells;
+  // On the page as blocks a cell's character also depends on the pixels just
+  // past its edges (whether a line is thin looks two pixels across), so the
+  // cells beside a changed one are fitted again too.
+  if (screen.mode() == DisplayMode::kGraphics) {
+    // A scroll takes away what stood above the new top row.
+    if (changes.scrolls > 0)
+      for (int i = 0; i < Screen::kCols; ++i) cells.set(static_cast<std::size_t>(i));
+    for (int i = 0; i < kCells; ++i) {
+      if (!changes.cells[static_cast<std::size_t>(i)]) continue;
+      const int row = i / Screen::kCols, col = i % Screen::kCols;
+      if (col > 0) cells.set(static_cast<std::size_t>(i - 1));
+      if (col + 1 < Screen::kCols) cells.set(static_cast<std::size_t>(i + 1));
+      if (row > 0) cells.set(static_cast<std::size_t>(i - Screen::kCols));
+      if (row + 1 < Screen::kRows) cells.set(static_cast<std::size_t>(i + Screen::kCols));
+    }
+  }
   for (int i = 0; i < kCells; ++i) {
-    if (!changes.cells[static_cast<std::size_t>(i)]) continue;
+    if (!cells[static_cast<std::size_t>(i)]) continue;
     const auto at = static_cast<std::size_t>(i);
     wanted_[at] = WantedCell(screen, i / Screen::kCols + 1, i % Screen::kCols + 1);
     if (wanted_[at] != shown_[at]) differing_.push_back(static_cast<std::int16_t>(i));

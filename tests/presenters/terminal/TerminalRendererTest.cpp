@@ -135,7 +135,7 @@ TEST(TerminalRendererTest, FramesOfChangesEndAsAFullRepaint) {
       {ColorDepth::kAnsi16, true, 27, 90},
   };
   for (const DiffCase& dc : cases) {
-    for (unsigned seed = 1; seed <= 25; ++seed) {
+    for (unsigned seed = 1; seed <= 100; ++seed) {
       std::mt19937 rng(seed);
       Screen screen;
       TerminalRenderer renderer(dc.colors, PageOutput::kBlocks);
