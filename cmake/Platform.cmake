@@ -1,8 +1,9 @@
 # What the native and the browser builds share: the glyph table made from the
 # font by `fontgen` (the native build's own, or the one named for a browser
-# build), the check that no layer includes a higher one, and the platform
-# library every other layer links.
+# build), the check that no layer includes a higher one, the platform
+# library every other layer links, and the Program with its screens and chain.
 #   qwizard_platform_library(FONTGEN)
+#   qwizard_program_libraries()
 function(qwizard_platform_library fontgen)
   set(glyphs ${CMAKE_BINARY_DIR}/generated/FontGlyphs.cpp)
   add_custom_command(
@@ -29,4 +30,19 @@ function(qwizard_platform_library fontgen)
   add_library(qwizard_platform STATIC ${platform_sources} ${glyphs})
   target_include_directories(qwizard_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
   add_dependencies(qwizard_platform qwizard_layers)
+endfunction()
+
+# 3-4. The Program and its screens, over the platform only; 5. the chain: one
+# table of steps and the loop that runs them.
+function(qwizard_program_libraries)
+  set(program_sources "")
+  foreach(folder control config screens drills results)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+    list(APPEND program_sources ${sources})
+  endforeach()
+  add_library(qwizard_program STATIC ${program_sources})
+  target_link_libraries(qwizard_program PUBLIC qwizard_platform)
+
+  add_library(qwizard_chain STATIC ${CMAKE_SOURCE_DIR}/src/chain/Chain.cpp)
+  target_link_libraries(qwizard_chain PUBLIC qwizard_program)
 endfunction()

@@ -28,17 +28,7 @@ qwizard_platform_library(${QWIZARD_HOST_FONTGEN})
 
 add_subdirectory(src/presenters/web)
 
-set(QWIZARD_PROGRAM_FOLDERS control config screens drills results)
-set(QWIZARD_PROGRAM_SOURCES "")
-foreach(folder ${QWIZARD_PROGRAM_FOLDERS})
-  file(GLOB sources CONFIGURE_DEPENDS src/${folder}/*.cpp)
-  list(APPEND QWIZARD_PROGRAM_SOURCES ${sources})
-endforeach()
-add_library(qwizard_program STATIC ${QWIZARD_PROGRAM_SOURCES})
-target_link_libraries(qwizard_program PUBLIC qwizard_platform)
-
-add_library(qwizard_chain STATIC src/chain/Chain.cpp)
-target_link_libraries(qwizard_chain PUBLIC qwizard_program)
+qwizard_program_libraries()
 
 # The learning record, and of the report only the reader of records (for
 # ?retry-missed=1): the page has no report to write. The JSON library
