@@ -94,21 +94,6 @@ void PrintTo(const FaultFlavour& f, std::ostream* os) { *os << f.name; }
 
 class TerminalSignalsTest : public ::testing::TestWithParam<FaultFlavour> {};
 
-// Waits until the screen has stood still for `still`: the program waits
-// for a key.
-bool WaitUntilStill(const TmuxRun& run, std::chrono::milliseconds still) {
-  std::string last = run.Screen();
-  auto since = std::chrono::steady_clock::now();
-  return run.WaitFor([&] {
-    const std::string now = run.Screen();
-    if (now != last) {
-      last = now;
-      since = std::chrono::steady_clock::now();
-    }
-    return std::chrono::steady_clock::now() - since >= still;
-  });
-}
-
 // Each signal lands twice, at moments drawn from a seeded sequence: once at
 // a time while keys are typed (in a pause or while a screen is drawn, as it
 // falls), once in a key wait after a drawn number of the run's keys. SIGTERM

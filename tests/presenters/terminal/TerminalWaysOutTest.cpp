@@ -75,20 +75,6 @@ void ExpectGivenBack(const TmuxRun& run) {
   EXPECT_EQ(PaneTitle(run), kTitle);
 }
 
-// Waits until the program waits for a key with the screen standing still.
-bool WaitUntilStill(const TmuxRun& run, std::chrono::milliseconds still) {
-  std::string last = run.Screen();
-  auto since = std::chrono::steady_clock::now();
-  return run.WaitFor([&] {
-    const std::string now = run.Screen();
-    if (now != last) {
-      last = now;
-      since = std::chrono::steady_clock::now();
-    }
-    return std::chrono::steady_clock::now() - since >= still;
-  });
-}
-
 // --- every end signal, in each flavour -----------------------------------
 
 struct EndSignal {

@@ -235,4 +235,19 @@ inline bool PlainAt(const std::string& captured, const std::string& marker) {
   return !fg && !bg && attributes.empty();
 }
 
+// Waits until the screen has stood still for `still`: the program waits
+// for a key.
+inline bool WaitUntilStill(const TmuxRun& run, std::chrono::milliseconds still) {
+  std::string last = run.Screen();
+  auto since = std::chrono::steady_clock::now();
+  return run.WaitFor([&] {
+    const std::string now = run.Screen();
+    if (now != last) {
+      last = now;
+      since = std::chrono::steady_clock::now();
+    }
+    return std::chrono::steady_clock::now() - since >= still;
+  });
+}
+
 }  // namespace qw
