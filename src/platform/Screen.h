@@ -95,6 +95,11 @@ class Screen {
   std::uint8_t pixel(int x, int y) const {
     return page_.empty() ? std::uint8_t{0} : page_[static_cast<std::size_t>(y * kWidth + x)];
   }
+  // Pixel row y of the page, kWidth values as `pixel` gives them; null while
+  // the page has never been used (then every pixel holds 0).
+  const std::uint8_t* page_row(int y) const {
+    return page_.empty() ? nullptr : page_.data() + static_cast<std::size_t>(y * kWidth);
+  }
   // The colour a page pixel shows.
   int ShownPixelColor(int x, int y) const {
     const int v = pixel(x, y);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace qw {
 namespace {
@@ -11,21 +12,54 @@ namespace {
 constexpr int kBlockRowStart[4] = {0, 5, 9, 14};
 constexpr int kBlockColStart[3] = {0, 4, 8};
 
-// How many pixels of colour `c` in a row through (x, y) along (dx, dy), up
-// to 3.
-int RunAcross(const Screen& screen, int x, int y, int c, int dx, int dy) {
-  int run = 1;
-  for (int step = 1; step <= 2 && run < 3; ++step) {
-    const int ax = x + dx * step, ay = y + dy * step;
-    if (ax >= Screen::kWidth || ay >= Screen::kHeight || screen.ShownPixelColor(ax, ay) != c) break;
-    ++run;
+// The cell's pixels with two pixels around it, in the colours they show; a
+// place past the page's edge holds kOutside, which no pixel shows.
+constexpr int kMargin = 2;
+constexpr std::uint8_t kOutside = 0xFF;
+using Window =
+    std::array<std::array<std::uint8_t, Screen::kCellWidth + 2 * kMargin>, Screen::kCellHeight + 2 * kMargin>;
+
+Window WindowAround(const std::uint8_t* page, int bg, int x0, int y0) {
+  Window w;
+  for (int wy = 0; wy < static_cast<int>(w.size()); ++wy) {
+    const int y = y0 - kMargin + wy;
+    auto& line = w[static_cast<std::size_t>(wy)];
+    if (y < 0 || y >= Screen::kHeight) {
+      line.fill(kOutside);
+      continue;
+    }
+    const std::uint8_t* row = page + static_cast<std::size_t>(y * Screen::kWidth);
+    for (int wx = 0; wx < static_cast<int>(line.size()); ++wx) {
+      const int x = x0 - kMargin + wx;
+      const std::uint8_t v = x < 0 || x >= Screen::kWidth ? kOutside : row[x];
+      line[static_cast<std::size_t>(wx)] = v == 0 ? static_cast<std::uint8_t>(bg) : v;
+    }
   }
-  for (int step = 1; step <= 2 && run < 3; ++step) {
-    const int ax = x - dx * step, ay = y - dy * step;
-    if (ax < 0 || ay < 0 || screen.ShownPixelColor(ax, ay) != c) break;
-    ++run;
+  return w;
+}
+
+// Whether the pixel at (wx, wy) of the window, of colour c, is one of three
+// in a row of its colour along (dx, dy), looking two pixels either way.
+bool InRunOfThree(const Window& w, int wx, int wy, int dx, int dy, std::uint8_t c) {
+  const auto at = [&](int k) {
+    return w[static_cast<std::size_t>(wy + k * dy)][static_cast<std::size_t>(wx + k * dx)] == c;
+  };
+  const bool before = at(-1), after = at(1);
+  return (before && after) || (before && at(-2)) || (after && at(2));
+}
+
+// The one value every pixel of the cell at (x0, y0) holds, or -1. Most cells
+// of a page are of one colour: eight bytes of a pixel row at a time.
+int UniformValue(const std::uint8_t* page, int x0, int y0) {
+  std::uint64_t first = 0;
+  std::memcpy(&first, page + static_cast<std::size_t>(y0 * Screen::kWidth + x0), sizeof first);
+  if (first != (first & 0xFF) * 0x0101010101010101ULL) return -1;
+  for (int y = 1; y < Screen::kCellHeight; ++y) {
+    std::uint64_t row = 0;
+    std::memcpy(&row, page + static_cast<std::size_t>((y0 + y) * Screen::kWidth + x0), sizeof row);
+    if (row != first) return -1;
   }
-  return run;
+  return static_cast<int>(first & 0xFF);
 }
 
 }  // namespace
@@ -46,14 +80,25 @@ char32_t SextantChar(unsigned blocks) {
 BlockCell FitBlock(const Screen& screen, int row, int col) {
   const int x0 = (col - 1) * Screen::kCellWidth;
   const int y0 = (row - 1) * Screen::kCellHeight;
+  static_assert(Screen::kCellWidth == 8, "a cell's pixel row is read as one 64-bit word");
 
+  BlockCell out;
+  const std::uint8_t* page = screen.page_row(0);
+  const int uniform = page ? UniformValue(page, x0, y0) : 0;
+  if (uniform >= 0) {
+    out.fg = out.bg = static_cast<std::uint8_t>(uniform == 0 ? screen.background() : uniform);
+    return out;
+  }
+
+  const Window w = WindowAround(page, screen.background(), x0, y0);
   std::array<int, 16> count{};
   std::array<std::array<int, 16>, 6> block_count{};
   for (int y = 0; y < Screen::kCellHeight; ++y) {
     const int by = y < kBlockRowStart[1] ? 0 : (y < kBlockRowStart[2] ? 1 : 2);
     for (int x = 0; x < Screen::kCellWidth; ++x) {
       const int bx = x < kBlockColStart[1] ? 0 : 1;
-      const auto c = static_cast<std::size_t>(screen.ShownPixelColor(x0 + x, y0 + y));
+      const auto c =
+          static_cast<std::size_t>(w[static_cast<std::size_t>(y + kMargin)][static_cast<std::size_t>(x + kMargin)]);
       ++count[c];
       ++block_count[static_cast<std::size_t>(by * 2 + bx)][c];
     }
@@ -65,7 +110,6 @@ BlockCell FitBlock(const Screen& screen, int row, int col) {
     ++colors;
     if (count[static_cast<std::size_t>(c)] > count[static_cast<std::size_t>(biggest)]) biggest = c;
   }
-  BlockCell out;
   if (colors == 1) {
     out.fg = out.bg = static_cast<std::uint8_t>(biggest);
     return out;
@@ -75,13 +119,10 @@ BlockCell FitBlock(const Screen& screen, int row, int col) {
   // across (looking past the cell's edges), if most of its pixels are. A
   // fill's sliver beside a rule is as wide as the gap to the next rule.
   std::array<int, 16> thin{};
-  for (int y = 0; y < Screen::kCellHeight; ++y) {
-    for (int x = 0; x < Screen::kCellWidth; ++x) {
-      const int px = x0 + x;
-      const int py = y0 + y;
-      const int c = screen.ShownPixelColor(px, py);
-      if (RunAcross(screen, px, py, c, 1, 0) <= 2 || RunAcross(screen, px, py, c, 0, 1) <= 2)
-        ++thin[static_cast<std::size_t>(c)];
+  for (int wy = kMargin; wy < kMargin + Screen::kCellHeight; ++wy) {
+    for (int wx = kMargin; wx < kMargin + Screen::kCellWidth; ++wx) {
+      const std::uint8_t c = w[static_cast<std::size_t>(wy)][static_cast<std::size_t>(wx)];
+      if (!InRunOfThree(w, wx, wy, 1, 0, c) || !InRunOfThree(w, wx, wy, 0, 1, c)) ++thin[c];
     }
   }
   int line = -1;

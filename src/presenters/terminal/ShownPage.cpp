@@ -17,7 +17,12 @@ PageCursor PageCursor::Of(const Screen& screen) {
 }
 
 void ShownRow(const Screen& screen, const PageCursor& cursor, int y, int x_begin, int x_end, std::uint8_t* out) {
-  for (int x = x_begin; x < x_end; ++x) out[x] = static_cast<std::uint8_t>(screen.ShownPixelColor(x, y));
+  const auto bg = static_cast<std::uint8_t>(screen.background());
+  if (const std::uint8_t* row = screen.page_row(y)) {
+    for (int x = x_begin; x < x_end; ++x) out[x] = row[x] == 0 ? bg : row[x];
+  } else {
+    std::fill(out + x_begin, out + x_end, bg);
+  }
   if (!cursor.shown || y / Screen::kCellHeight + 1 != cursor.row ||
       y % Screen::kCellHeight < PageCursor::kFirstPixelRow)
     return;

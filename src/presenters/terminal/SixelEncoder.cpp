@@ -1,5 +1,6 @@
 #include "presenters/terminal/SixelEncoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/Picture.h"
@@ -108,6 +109,39 @@ BandMask MaskOf(const GivenCells& given, int band) {
   return m;
 }
 
+using BandPixels = std::array<std::array<std::uint8_t, Screen::kWidth>, kBandRows>;
+using BandSixels = std::array<std::array<char, Screen::kWidth>, kColors>;
+
+// The colour of every pixel of the band in [first_x, end_x) when they are
+// all of one and all under the mask; otherwise -1.
+int UniformColor(const BandMask& m, const BandPixels& pixels, int first_x, int end_x) {
+  const auto all_rows = static_cast<std::uint8_t>((1 << m.pixel_rows) - 1);
+  for (int col = first_x / Screen::kCellWidth; col < end_x / Screen::kCellWidth; ++col)
+    if (m.rows[static_cast<std::size_t>(col)] != all_rows) return -1;
+  const std::uint8_t c = pixels[0][static_cast<std::size_t>(first_x)];
+  for (int dy = 0; dy < m.pixel_rows; ++dy) {
+    const auto& row = pixels[static_cast<std::size_t>(dy)];
+    if (std::any_of(row.begin() + first_x, row.begin() + end_x, [c](std::uint8_t v) { return v != c; })) return -1;
+  }
+  return c & 15;
+}
+
+// Sets each pixel's bit in the sixels of its colour, and counts the pixels
+// of each colour. `sixels` is empty in [first_x, end_x) to begin with.
+void CountSixels(const BandMask& m, const BandPixels& pixels, int first_x, int end_x, BandSixels& sixels,
+                 std::array<int, kColors>& count) {
+  for (int x = first_x; x < end_x; ++x) {
+    const std::uint8_t rows = m.rows[static_cast<std::size_t>(x / Screen::kCellWidth)];
+    for (int dy = 0; dy < m.pixel_rows; ++dy) {
+      if (!(rows & (1 << dy))) continue;
+      const int c = pixels[static_cast<std::size_t>(dy)][static_cast<std::size_t>(x)] & 15;
+      char& s = sixels[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)];
+      s = static_cast<char>(s | (1 << dy));
+      ++count[static_cast<std::size_t>(c)];
+    }
+  }
+}
+
 }  // namespace
 
 void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const ScreenChanges::Cells& cells,
@@ -119,9 +153,9 @@ void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const Scre
   // uses are all defined at its start.
   std::string body;
   std::array<bool, kColors> used{};
-  std::array<std::array<std::uint8_t, Screen::kWidth>, kBandRows> pixels{};
-  std::array<std::array<char, Screen::kWidth>, kColors> sixels{};  // per colour, across the band
-  int at_band = 0;                                                 // the band the image's next sixels go to
+  BandPixels pixels{};
+  BandSixels sixels{};  // per colour, across the band
+  int at_band = 0;      // the band the image's next sixels go to
   for (int b = 0; b < kBands; ++b) {
     const BandMask m = MaskOf(given, b);
     if (m.first_col < 0) continue;
@@ -143,18 +177,13 @@ void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const Scre
         col = end;
       }
     }
-    // Each colour's sixels, and how many pixels it has.
+    // Each colour's sixels, and how many pixels it has. Most bands of a page
+    // are of one colour: that colour alone paints them.
     std::array<int, kColors> count{};
-    for (auto& row : sixels) std::fill(row.begin() + first_x, row.begin() + end_x, char{0});
-    for (int x = first_x; x < end_x; ++x) {
-      const std::uint8_t rows = m.rows[static_cast<std::size_t>(x / Screen::kCellWidth)];
-      for (int dy = 0; dy < m.pixel_rows; ++dy) {
-        if (!(rows & (1 << dy))) continue;
-        const int c = pixels[static_cast<std::size_t>(dy)][static_cast<std::size_t>(x)] & 15;
-        char& s = sixels[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)];
-        s = static_cast<char>(s | (1 << dy));
-        ++count[static_cast<std::size_t>(c)];
-      }
+    if (const int c = UniformColor(m, pixels, first_x, end_x); c >= 0) {
+      count[static_cast<std::size_t>(c)] = m.pixel_rows * (end_x - first_x);
+    } else {
+      CountSixels(m, pixels, first_x, end_x, sixels, count);
     }
     // The commonest colour paints every pixel under the mask; the others
     // then paint over it, each its own pixels.
@@ -178,6 +207,11 @@ void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const Scre
       AppendNumber(body, c);
       AppendSixels(sixels[static_cast<std::size_t>(c)], first_x, end_x - 1, body);
     }
+    // Left empty for the next band.
+    for (int c = 0; c < kColors; ++c)
+      if (count[static_cast<std::size_t>(c)] > 0)
+        std::fill(sixels[static_cast<std::size_t>(c)].begin() + first_x,
+                  sixels[static_cast<std::size_t>(c)].begin() + end_x, char{0});
   }
 
   out += esc::kSixelStart;
