@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/Picture.h"
 #include "presenters/terminal/EscapeSequences.h"
@@ -12,6 +13,8 @@ namespace {
 constexpr int kBandRows = 6;
 constexpr int kBands = (Screen::kHeight + kBandRows - 1) / kBandRows;
 constexpr int kColors = 16;
+// A pixel of the band outside the given cells; no pixel shows it.
+constexpr std::uint8_t kNotGiven = 0xFF;
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
@@ -41,17 +44,36 @@ void DefineColor(int c, std::string& out) {
   AppendNumber(out, Percent(rgb.b));
 }
 
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// Where the run of row[x]'s value that starts at x ends, at most at `end`;
+// eight bytes at a time.
+int RunEnd(const std::uint8_t* row, int x, int end) {
+  const std::uint64_t same = row[x] * kEachByte;
+  int at = x + 1;
+  for (; at + 8 <= end; at += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, row + at, sizeof w);
+    if (w != same) break;
+  }
+  while (at < end && row[at] == row[x]) ++at;
+  return at;
+}
+
 // The sixels of one colour across the band, [first, last] being where the
 // band has pixels to paint; trailing empty sixels are not sent.
 void AppendSixels(const std::array<char, Screen::kWidth>& bits, int first, int last, std::string& out) {
-  while (last >= first && bits[static_cast<std::size_t>(last)] == 0) --last;
+  const auto* row = reinterpret_cast<const std::uint8_t*>(bits.data());
+  for (std::uint64_t w = 0; last - 7 >= first; last -= 8) {
+    std::memcpy(&w, row + last - 7, sizeof w);
+    if (w != 0) break;
+  }
+  while (last >= first && row[last] == 0) --last;
   if (first > 0) AppendRun(out, esc::kSixelZero, first);
   for (int x = first; x <= last;) {
-    const char b = bits[static_cast<std::size_t>(x)];
-    int run = 1;
-    while (x + run <= last && bits[static_cast<std::size_t>(x + run)] == b) ++run;
-    AppendRun(out, static_cast<char>(esc::kSixelZero + b), run);
-    x += run;
+    const int end = RunEnd(row, x, last + 1);
+    AppendRun(out, static_cast<char>(esc::kSixelZero + row[x]), end - x);
+    x = end;
   }
 }
 
@@ -126,18 +148,35 @@ int UniformColor(const BandMask& m, const BandPixels& pixels, int first_x, int e
   return c & 15;
 }
 
-// Sets each pixel's bit in the sixels of its colour, and counts the pixels
-// of each colour. `sixels` is empty in [first_x, end_x) to begin with.
+// Sets `bit` in n bytes from s, eight at a time.
+void OrBytes(char* s, int n, char bit) {
+  const std::uint64_t bits = static_cast<std::uint8_t>(bit) * kEachByte;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s + i, sizeof w);
+    w |= bits;
+    std::memcpy(s + i, &w, sizeof w);
+  }
+  for (; i < n; ++i) s[i] = static_cast<char>(s[i] | bit);
+}
+
+// Sets each pixel's bit in the sixels of its colour, a run of one colour at
+// a time, and counts the pixels of each colour. Pixels not under the mask
+// hold kNotGiven. `sixels` is empty in [first_x, end_x) to begin with.
 void CountSixels(const BandMask& m, const BandPixels& pixels, int first_x, int end_x, BandSixels& sixels,
                  std::array<int, kColors>& count) {
-  for (int x = first_x; x < end_x; ++x) {
-    const std::uint8_t rows = m.rows[static_cast<std::size_t>(x / Screen::kCellWidth)];
-    for (int dy = 0; dy < m.pixel_rows; ++dy) {
-      if (!(rows & (1 << dy))) continue;
-      const int c = pixels[static_cast<std::size_t>(dy)][static_cast<std::size_t>(x)] & 15;
-      char& s = sixels[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)];
-      s = static_cast<char>(s | (1 << dy));
-      ++count[static_cast<std::size_t>(c)];
+  for (int dy = 0; dy < m.pixel_rows; ++dy) {
+    const std::uint8_t* row = pixels[static_cast<std::size_t>(dy)].data();
+    const char bit = static_cast<char>(1 << dy);
+    for (int x = first_x; x < end_x;) {
+      const std::uint8_t v = row[x];
+      const int end = RunEnd(row, x, end_x);
+      if (v != kNotGiven) {
+        OrBytes(sixels[static_cast<std::size_t>(v & 15)].data() + x, end - x, bit);
+        count[static_cast<std::size_t>(v & 15)] += end - x;
+      }
+      x = end;
     }
   }
 }
@@ -167,6 +206,8 @@ void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const Scre
       const auto bit = static_cast<std::uint8_t>(1 << dy);
       for (int col = m.first_col; col <= m.last_col;) {
         if (!(m.rows[static_cast<std::size_t>(col)] & bit)) {
+          std::fill_n(pixels[static_cast<std::size_t>(dy)].begin() + col * Screen::kCellWidth, Screen::kCellWidth,
+                      kNotGiven);
           ++col;
           continue;
         }
@@ -190,9 +231,9 @@ void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const Scre
     int common = 0;
     for (int c = 1; c < kColors; ++c)
       if (count[static_cast<std::size_t>(c)] > count[static_cast<std::size_t>(common)]) common = c;
-    for (int x = first_x; x < end_x; ++x)
-      sixels[static_cast<std::size_t>(common)][static_cast<std::size_t>(x)] =
-          static_cast<char>(m.rows[static_cast<std::size_t>(x / Screen::kCellWidth)]);
+    for (int col = m.first_col; col <= m.last_col; ++col)
+      std::fill_n(sixels[static_cast<std::size_t>(common)].begin() + col * Screen::kCellWidth, Screen::kCellWidth,
+                  static_cast<char>(m.rows[static_cast<std::size_t>(col)]));
 
     for (; at_band < b; ++at_band) body += esc::kSixelNextBand;
     bool first_color = true;
