@@ -1,7 +1,6 @@
 #include "presenters/headless/Snapshot.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,41 +11,10 @@
 #include <system_error>
 
 #include "platform/CodePage437.h"
+#include "presenters/PalettePng.h"
 
 namespace qw {
 namespace {
-
-constexpr int kPngBitDepth = 4;
-constexpr int kZlibLevel = 6;
-constexpr std::size_t kPngRowBytes = Screen::kWidth / 2;  // two pixels a byte
-
-void AppendPng(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-
-void FlushNothing(png_structp) {}
-
-// Packs a row of pixels two to a byte, the left one in the high half. Eight
-// pixels at a time in one 64-bit word (read in little-endian order, as every
-// host this program runs on stores it): a plain byte loop costs a tenth of
-// the snapshot.
-void PackRow(const std::uint8_t* from, png_byte* to) {
-  static_assert(Screen::kWidth % 8 == 0);
-  constexpr std::uint64_t kLow = 0x0F0F0F0F0F0F0F0Full;
-  constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
-  for (int x = 0; x < Screen::kWidth; x += 8, from += 8, to += 4) {
-    std::uint64_t w;
-    std::memcpy(&w, from, sizeof w);
-    w &= kLow;
-    // Each 16-bit lane: the left pixel (its low byte) shifted up, the right below.
-    w = ((w & kEven) << 4) | ((w >> 8) & kEven);
-    // The four lanes' low bytes side by side.
-    w = (w | (w >> 8)) & 0x0000FFFF0000FFFFull;
-    w = (w | (w >> 16)) & 0x00000000FFFFFFFFull;
-    const auto packed = static_cast<std::uint32_t>(w);
-    std::memcpy(to, &packed, sizeof packed);
-  }
-}
 
 std::string Reason(int error_number) { return std::strerror(error_number); }
 
@@ -94,34 +62,13 @@ bool EncodePng(const Picture& picture, std::string& out, std::string& error) {
     error = "the picture is not 640x350";
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    error = "cannot start a PNG";
-    return false;
-  }
-  png_byte row[kPngRowBytes];
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  const auto rows = [&picture](int y, std::uint8_t* colors) {
+    std::memcpy(colors, &picture[static_cast<std::size_t>(y * Screen::kWidth)], Screen::kWidth);
+  };
+  if (!AppendPalettePng(rows, PngDeflate{}, out)) {
     error = "cannot make a PNG";
     return false;
   }
-  png_set_write_fn(png, &out, AppendPng, FlushNothing);
-  png_set_compression_level(png, kZlibLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, Screen::kWidth, Screen::kHeight, kPngBitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[kPalette.size()];
-  for (std::size_t i = 0; i < kPalette.size(); ++i) palette[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
-  png_set_PLTE(png, info, palette, static_cast<int>(kPalette.size()));
-  png_write_info(png, info);
-  for (int y = 0; y < Screen::kHeight; ++y) {
-    PackRow(&picture[static_cast<std::size_t>(y * Screen::kWidth)], row);
-    png_write_row(png, row);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   return true;
 }
 

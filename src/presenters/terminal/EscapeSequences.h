@@ -73,6 +73,8 @@ inline constexpr char kKittyStart[] = "\x1b_G";  // APC G: keys, then ';' and ba
 // no replies (q=2), and the cursor stays where it is (C=1), so the terminal
 // never scrolls. Its width, height and the data follow.
 inline constexpr char kKittyTransmitPage[] = "a=T,f=24,o=z,q=2,C=1,i=1,";
+// The same page as a PNG (its size is in the PNG).
+inline constexpr char kKittyTransmitPagePng[] = "a=T,f=100,q=2,C=1,i=1,";
 // A rectangle of image 1 replaced in place (its root frame, r=1), pixels
 // overwritten (X=1): 24-bit RGB, zlib-compressed, no replies. Its place, size
 // and the data follow.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/Picture.h"
+#include "presenters/PalettePng.h"
 #include "presenters/terminal/EscapeSequences.h"
 
 namespace qw {
@@ -20,6 +21,9 @@ constexpr std::size_t kChunk = 4096;
 constexpr int kWindowBits = 12;
 constexpr int kMemoryLevel = 6;
 constexpr int kLevel = 1;
+// The page's PNG: its 4-bit rows deflated at the fastest level, with the
+// same small window.
+constexpr PngDeflate kPageDeflate{kLevel, kWindowBits, kMemoryLevel};
 
 void AppendInt(std::string& out, int n) { out += std::to_string(n); }
 
@@ -95,6 +99,15 @@ void AppendCommand(std::string_view keys, const std::string& data, std::string& 
 }  // namespace
 
 void AppendKittyPage(const Screen& screen, const PageCursor& cursor, std::string& out) {
+  // The whole page as a PNG of its 16 colours: a sixth of the bytes of RGB
+  // to deflate, and a fifth of the data to send.
+  std::string png;
+  const auto rows = [&](int y, std::uint8_t* colors) { ShownRow(screen, cursor, y, 0, Screen::kWidth, colors); };
+  if (AppendPalettePng(rows, kPageDeflate, png)) {
+    AppendCommand(esc::kKittyTransmitPagePng, png, out);
+    return;
+  }
+  // Out of memory for the PNG: the page as RGB.
   std::string keys(esc::kKittyTransmitPage);
   keys += "s=";
   AppendInt(keys, Screen::kWidth);

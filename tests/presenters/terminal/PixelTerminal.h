@@ -2,10 +2,11 @@
 // the renderer sends. Sixel images are painted as a terminal in sixel
 // display mode paints them (from the top-left, P2 = 1: only the pixels an
 // image sets change), kitty image 1 is made, changed in place and deleted as
-// its commands say, and a cleared screen clears the picture. Colours are
+// its commands say (from RGB or a PNG), and a cleared screen clears the picture. Colours are
 // read back as the colour numbers whose exact colours were sent.
 #pragma once
 
+#include <png.h>
 #include <zlib.h>
 
 #include <array>
@@ -170,14 +171,28 @@ class PixelTerminal {
       return;
     }
     if (action != "T" && action != "f") return Fail("a kitty action not known here: " + action);
-    if (command_["i"] != "1" || command_["f"] != "24") return Fail("not image 1 in 24-bit RGB");
+    const bool png = command_["f"] == "100";
+    if (command_["i"] != "1" || (command_["f"] != "24" && !png)) return Fail("not image 1 in 24-bit RGB or PNG");
     if (action == "f" && (command_["r"] != "1" || command_["X"] != "1"))
       return Fail("a change that is not to the root frame, pixels overwritten");
-    const int w = std::stoi(command_["s"]), h = std::stoi(command_["v"]);
+    if (png && (action != "T" || command_.count("o")))
+      return Fail("a PNG that is not a new image, or compressed again");
+    int w = png ? 0 : std::stoi(command_["s"]), h = png ? 0 : std::stoi(command_["v"]);
     const int x0 = action == "f" ? std::stoi(command_["x"]) : 0;
     const int y0 = action == "f" ? std::stoi(command_["y"]) : 0;
     std::string bytes = Base64(data_);
-    if (command_["o"] == "z") {
+    if (png) {
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return Fail("kitty data that is not a PNG");
+      image.format = PNG_FORMAT_RGB;
+      w = static_cast<int>(image.width);
+      h = static_cast<int>(image.height);
+      std::string rgb(PNG_IMAGE_SIZE(image), '\0');
+      if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return Fail("a PNG that does not decode");
+      bytes = rgb;
+    } else if (command_["o"] == "z") {
       std::string raw(static_cast<std::size_t>(w * h * 3), '\0');
       uLongf size = static_cast<uLongf>(raw.size());
       if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
