@@ -15,14 +15,15 @@ namespace {
 // The terminal takes at most this much base64 data in one escape sequence.
 constexpr std::size_t kChunk = 4096;
 // zlib with a small window: a page row of RGB is 1920 bytes, so a window of
-// 4 KiB still sees the row above; deflate then needs about 40 KiB. The
-// fastest level: a whole page takes half the time of the default level, for
-// 7 KB in place of 3.5 KB.
+// 4 KiB still sees the row above. A small hash table and symbol buffer
+// (memory level 2): deflate needs about 24 KiB, and is quicker than with
+// the default's 260 KiB on these pages of long runs, for 4 % more bytes.
+// The fastest level: a whole page takes half the time of the default level,
+// for 7 KB in place of 3.5 KB.
 constexpr int kWindowBits = 12;
-constexpr int kMemoryLevel = 6;
+constexpr int kMemoryLevel = 2;
 constexpr int kLevel = 1;
-// The page's PNG: its 4-bit rows deflated at the fastest level, with the
-// same small window.
+// The page's PNG: its 4-bit rows deflated the same way.
 constexpr PngDeflate kPageDeflate{kLevel, kWindowBits, kMemoryLevel};
 
 void AppendInt(std::string& out, int n) { out += std::to_string(n); }

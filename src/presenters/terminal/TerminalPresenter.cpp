@@ -129,7 +129,11 @@ int MillisecondsUntil(Clock::time_point until) {
 class TerminalPresenter final : public Presenter {
  public:
   TerminalPresenter(int in_fd, int out_fd, const PresenterSettings& settings, const TerminalHost& host)
-      : in_fd_(in_fd), out_fd_(out_fd), settings_(settings), host_(host) {}
+      : in_fd_(in_fd),
+        out_fd_(out_fd),
+        settings_(settings),
+        host_(host),
+        renderer_(host.truecolor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16, PageOutput::kBlocks) {}
 
   ~TerminalPresenter() override {
     if (!finished_ && raw_) {
@@ -156,7 +160,6 @@ class TerminalPresenter final : public Presenter {
       return false;
     }
     tty_ = OpenNonBlocking(out_fd_);
-    renderer_ = TerminalRenderer(host_.truecolor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16, PageOutput::kBlocks);
 
     g_tty_fd = tty_ >= 0 ? tty_ : out_fd_;
     g_saved = saved_;
