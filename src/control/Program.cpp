@@ -20,6 +20,7 @@ void Program::CheckBreak() {
 
 void Program::SetDisplayMode(DisplayMode mode) {
   Service([&] { screen.SetDisplayMode(mode); });
+  presenter_.DisplayModeSet(screen);
 }
 void Program::SetWidth(int columns) {
   Service([&] { screen.SetWidth(columns); });

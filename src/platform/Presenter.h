@@ -2,9 +2,11 @@
 // presenter shows the screen model (in a terminal, a window, or snapshot
 // files) and supplies the keys.
 //
-// The program calls it only at its wait points: a key poll that finds no key,
-// line input, a pause, and the end. Call order:
-//   any number of TakeKey, WaitForKey, Sleep, PendingInterrupt, ClearBreak, Beep;
+// The program calls it only at its wait points (a key poll that finds no key,
+// line input, a pause, and the end) and when it sets a display mode. Call
+// order:
+//   any number of TakeKey, WaitForKey, Sleep, PendingInterrupt, ClearBreak, Beep,
+//   DisplayModeSet;
 //   then Finish, once, last.
 // A presenter never throws and never ends the process: what it cannot go on
 // with (a key script that ran out, a window that was closed, SIGTERM) it
@@ -55,6 +57,12 @@ class Presenter {
 
   // Line input refuses a character (the line is full).
   virtual void Beep() = 0;
+
+  // The screen has just been set to a display mode: a presenter may get
+  // ready to show it (the terminal asks whether it shows pixels, so that the
+  // answer is in by the time the page is first shown). Shows nothing and
+  // never waits.
+  virtual void DisplayModeSet(const Screen& /*screen*/) {}
 
   // The run is over: shows the final screen (and leaves it, in the text
   // flavours) and gives the terminal or window back as it was found.

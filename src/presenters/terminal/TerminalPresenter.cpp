@@ -193,6 +193,12 @@ class TerminalPresenter final : public Presenter {
     return true;
   }
 
+  // The terminal is asked whether it shows pixels as soon as the graphics
+  // page is set up: its answer comes while the first page is drawn.
+  void DisplayModeSet(const Screen& screen) override {
+    if (screen.mode() == DisplayMode::kGraphics && !page_chosen_) AskForPixels();
+  }
+
   std::optional<Key> TakeKey(Screen&) override {
     if (!KeyReady()) Wait(std::chrono::nanoseconds(0));
     if (!KeyReady()) return std::nullopt;
@@ -404,15 +410,16 @@ class TerminalPresenter final : public Presenter {
     if (!frame_.empty()) Send(frame_);
   }
 
-  // The first time the graphics page is shown: asks the terminal whether it
-  // shows pixels (unless told not to, or known not to) and picks the page's
-  // form from its answer.
+  // The first time the graphics page is shown: picks the page's form from
+  // the terminal's answer to whether it shows pixels (asked when the page was
+  // set up, unless told not to ask, or known not to show them).
   void ChoosePageOutput() {
     if (page_chosen_) return;
     page_chosen_ = true;
     PageOutput page = PageOutput::kBlocks;
     if (settings_.graphics != GraphicsChoice::kBlocks) {
-      if (!KnownWithoutPixels(host_)) Query();
+      AskForPixels();
+      AwaitAnswers();
       if (settings_.graphics == GraphicsChoice::kPixels) {
         page = kitty_ ? PageOutput::kKitty : PageOutput::kSixel;
         pixels_unconfirmed_ = !kitty_ && !sixel_;
@@ -424,15 +431,22 @@ class TerminalPresenter final : public Presenter {
     renderer_.SetPageOutput(page);
   }
 
-  // Sends the queries and waits for the answer to the last, or for the
-  // query time to pass. Keys typed meanwhile stay queued; answers that come
-  // later are dropped as they arrive.
-  void Query() {
+  // Sends the queries, once. The answers are taken as input comes in, until
+  // the answer to the last or the end of the query time.
+  void AskForPixels() {
+    if (asked_ || settings_.graphics == GraphicsChoice::kBlocks || KnownWithoutPixels(host_)) return;
+    asked_ = true;
     std::string queries = kKittyQuery;
     queries += kDeviceAttributesQuery;
     Send(queries);
     querying_ = true;
     query_until_ = Clock::now() + kQueryWait;
+  }
+
+  // Waits for the answer to the last query, or for the query time to pass.
+  // Keys typed meanwhile stay queued; answers that come later are dropped as
+  // they arrive.
+  void AwaitAnswers() {
     while (querying_ && quit_.kind == Interrupt::Kind::kNone && Clock::now() < query_until_)
       Wait(query_until_ - Clock::now());
   }
@@ -633,6 +647,7 @@ class TerminalPresenter final : public Presenter {
   bool continued_ = false;
   bool resized_ = false;
 
+  bool asked_ = false;  // the pixel queries have been sent
   bool querying_ = false;
   Clock::time_point query_until_{};
   bool page_chosen_ = false;

@@ -262,6 +262,31 @@ TEST_F(PtyTest, PageOutputFollowsTheTerminalsAnswers) {
   }
 }
 
+// Asked when the page is set up, the terminal answers while the page is
+// drawn: the first frame then goes out without a wait, and the queries are
+// not sent again.
+TEST_F(PtyTest, ThePixelQueriesGoOutWhenThePageIsSetUp) {
+  auto p = Make(GraphicsChoice::kAuto);
+  ASSERT_TRUE(p);
+  AnswerQueriesWith("\x1b[?62;4;22c");
+  Screen screen;
+  p->DisplayModeSet(screen);
+  EXPECT_EQ(Sent(), "") << "nothing asked for the text screen";
+  screen.SetDisplayMode(DisplayMode::kGraphics);
+  p->DisplayModeSet(screen);
+  const std::string asked = Sent();
+  EXPECT_NE(asked.find("\x1b[c"), std::string::npos);
+  EXPECT_EQ(asked.find("\x1bP"), std::string::npos) << "no frame yet";
+  screen.SetColor(15);
+  screen.DrawLine(0, 0, 639, 349, LineKind::kBox);
+  p->Sleep(screen, 0us);
+  const std::string frame = Sent();
+  EXPECT_EQ(frame.find("\x1b[c"), std::string::npos) << "asked once";
+  EXPECT_NE(frame.find("\x1bP"), std::string::npos) << "the answer chose sixel";
+  screen.SetDisplayMode(DisplayMode::kText);
+  p->Finish(screen);
+}
+
 // Answers that come late, or to nothing asked, or with a parameter too large
 // for any number, are dropped whenever they arrive: the keys around them
 // come as typed.
