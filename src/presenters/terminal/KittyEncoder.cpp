@@ -17,9 +17,9 @@ constexpr std::size_t kChunk = 4096;
 // zlib with a small window: a page row of RGB is 1920 bytes, so a window of
 // 4 KiB still sees the row above. A small hash table and symbol buffer
 // (memory level 2): deflate needs about 24 KiB, and is quicker than with
-// the default's 260 KiB on these pages of long runs, for 4 % more bytes.
-// The fastest level: a whole page takes half the time of the default level,
-// for 7 KB in place of 3.5 KB.
+// the default's 260 KiB on these pictures of long runs, for 4 % more bytes.
+// The fastest level: half the time of the default level, for twice the
+// bytes (a whole page of RGB: 7 KB in place of 3.5 KB).
 constexpr int kWindowBits = 12;
 constexpr int kMemoryLevel = 2;
 constexpr int kLevel = 1;
