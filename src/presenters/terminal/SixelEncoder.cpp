@@ -81,6 +81,8 @@ void AppendSixels(const std::array<char, Screen::kWidth>& bits, int first, int l
 struct GivenCells {
   std::array<std::array<bool, Screen::kCols>, Screen::kRows> cell{};
   std::array<bool, Screen::kRows> row{};
+  int first_col = Screen::kCols;  // the columns any given cell is in
+  int last_col = -1;
 };
 
 GivenCells GivenOf(const ScreenChanges::Cells& cells) {
@@ -91,6 +93,10 @@ GivenCells GivenOf(const ScreenChanges::Cells& cells) {
       const bool given = cells[static_cast<std::size_t>(r * Screen::kCols + c)];
       g.cell[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = given;
       any = any || given;
+      if (given) {
+        g.first_col = std::min(g.first_col, c);
+        g.last_col = std::max(g.last_col, c);
+      }
     }
     g.row[static_cast<std::size_t>(r)] = any;
   }
@@ -192,9 +198,15 @@ void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const Scre
   // uses are all defined at its start.
   std::string body;
   std::array<bool, kColors> used{};
-  BandPixels pixels{};
-  BandSixels sixels{};  // per colour, across the band
-  int at_band = 0;      // the band the image's next sixels go to
+  // Only the given cells' columns are used: the pixels are read there once
+  // written, and the sixels start empty there (and are left empty after
+  // each band).
+  BandPixels pixels;
+  BandSixels sixels;  // per colour, across the band
+  for (auto& row : sixels)
+    std::fill(row.begin() + given.first_col * Screen::kCellWidth,
+              row.begin() + (given.last_col + 1) * Screen::kCellWidth, char{0});
+  int at_band = 0;  // the band the image's next sixels go to
   for (int b = 0; b < kBands; ++b) {
     const BandMask m = MaskOf(given, b);
     if (m.first_col < 0) continue;
