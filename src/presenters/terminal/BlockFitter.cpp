@@ -146,8 +146,8 @@ BlockCell FitBlock(const Screen& screen, int row, int col) {
   for (int y = 0; y < Screen::kCellHeight; ++y) {
     const auto by = static_cast<std::size_t>(y < kBlockRowStart[1] ? 0 : (y < kBlockRowStart[2] ? 1 : 2));
     const std::uint64_t c = Pixels(w, y + kMargin, kMargin);
-    for (unsigned colors = present; colors != 0; colors &= colors - 1) {
-      const auto k = static_cast<std::size_t>(std::countr_zero(colors));
+    for (unsigned rest = present; rest != 0; rest &= rest - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(rest));
       const std::uint64_t same = SameBytes(c, k * kEachByte);
       const int left = Marked(same & kLeftHalf), right = Marked(same & ~kLeftHalf);
       block_count[by * 2][k] += left;
@@ -178,8 +178,8 @@ BlockCell FitBlock(const Screen& screen, int row, int col) {
     const std::uint64_t down = InRunOfThree(Pixels(w, wy - 2, kMargin), Pixels(w, wy - 1, kMargin), c,
                                             Pixels(w, wy + 1, kMargin), Pixels(w, wy + 2, kMargin));
     const std::uint64_t thin_here = ~(across & down) & kHigh;
-    for (unsigned colors = present; colors != 0; colors &= colors - 1) {
-      const auto k = static_cast<unsigned>(std::countr_zero(colors));
+    for (unsigned rest = present; rest != 0; rest &= rest - 1) {
+      const auto k = static_cast<unsigned>(std::countr_zero(rest));
       thin[k] += Marked(SameBytes(c, k * kEachByte) & thin_here);
     }
   }
