@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Font.h"
 #include "platform/Numbers.h"
@@ -31,6 +35,29 @@ void CheckColor(int c) {
 
 }  // namespace
 
+PageBuffer::PageBuffer(std::size_t size)
+    : bytes_(static_cast<std::uint8_t*>(std::calloc(size, 1))), size_(bytes_ ? size : 0) {
+  if (!bytes_) throw std::bad_alloc();
+}
+
+PageBuffer::PageBuffer(const PageBuffer& other) : PageBuffer() {
+  if (other.empty()) return;
+  PageBuffer copy(other.size_);
+  std::memcpy(copy.bytes_, other.bytes_, other.size_);
+  *this = std::move(copy);
+}
+
+PageBuffer::PageBuffer(PageBuffer&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+PageBuffer& PageBuffer::operator=(PageBuffer other) noexcept {
+  std::swap(bytes_, other.bytes_);
+  std::swap(size_, other.size_);
+  return *this;
+}
+
+PageBuffer::~PageBuffer() { std::free(bytes_); }
+
 Screen::Screen() = default;
 
 void Screen::SetDisplayMode(DisplayMode mode) {
@@ -38,7 +65,10 @@ void Screen::SetDisplayMode(DisplayMode mode) {
   mode_ = mode;
   // The page is made when the graphics mode is first used: the text
   // flavours never need it.
-  if (mode == DisplayMode::kGraphics && page_.empty()) page_.assign(static_cast<std::size_t>(kWidth * kHeight), 0);
+  if (mode == DisplayMode::kGraphics && page_.empty()) {
+    page_ = PageBuffer(static_cast<std::size_t>(kWidth * kHeight));
+    page_blank_ = true;
+  }
   // A mode change clears the display and starts from the mode's own colours.
   fg_ = mode == DisplayMode::kText ? 7 : 15;
   bg_ = 0;
@@ -70,7 +100,8 @@ void Screen::SetColor(int fg, int bg) {
 void Screen::ClearScreen() {
   const Cell blank{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_), mode_ == DisplayMode::kText};
   cells_.fill(blank);
-  std::fill(page_.begin(), page_.end(), std::uint8_t{0});
+  if (!page_blank_) std::memset(page_.data(), 0, page_.size());
+  page_blank_ = true;
   row_ = 1;
   col_ = 1;
   changes_.cells.set();
@@ -105,6 +136,7 @@ void Screen::PutChar(std::uint8_t ch) {
     // everywhere else.
     const int x0 = (col_ - 1) * kCellWidth;
     const int y0 = (row_ - 1) * kCellHeight;
+    page_blank_ = false;
     for (int y = 0; y < kCellHeight; ++y) {
       const std::uint8_t bits = kGlyphs[ch][y];
       std::uint8_t* line = &page_[static_cast<std::size_t>((y0 + y) * kWidth + x0)];
@@ -166,10 +198,11 @@ void Screen::ScrollUp() {
   std::copy(first + kCols, first + kScrollRows * kCols, first);
   const Cell blank{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_), mode_ == DisplayMode::kText};
   std::fill(first + (kScrollRows - 1) * kCols, first + kScrollRows * kCols, blank);
-  if (!page_.empty()) {
-    const auto rows = static_cast<std::ptrdiff_t>(kCellHeight * kWidth);
-    std::copy(page_.begin() + rows, page_.begin() + kScrollRows * rows, page_.begin());
-    std::fill(page_.begin() + (kScrollRows - 1) * rows, page_.begin() + kScrollRows * rows, std::uint8_t{0});
+  if (!page_blank_) {
+    const auto rows = static_cast<std::size_t>(kCellHeight * kWidth);
+    std::uint8_t* page = page_.data();
+    std::memmove(page, page + rows, (kScrollRows - 1) * rows);
+    std::memset(page + (kScrollRows - 1) * rows, 0, rows);
   }
 
   // The marks move with the rows they belong to; the new row 24 is all new.
@@ -189,6 +222,7 @@ void Screen::SetPixel(int x, int y, int color) {
   std::uint8_t& p = page_[static_cast<std::size_t>(y * kWidth + x)];
   if (p == color) return;
   p = static_cast<std::uint8_t>(color);
+  page_blank_ = false;
   const int row = y / kCellHeight + 1;
   const int col = x / kCellWidth + 1;
   cells_[Index(row, col)].printed = false;
@@ -267,6 +301,7 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
   CheckColor(border);
   const int x0 = PageCoordinate(xd), y0 = PageCoordinate(yd);
   if (x0 < 0 || x0 >= kWidth || y0 < 0 || y0 >= kHeight) return;
+  page_blank_ = false;
   const auto border_byte = static_cast<std::uint8_t>(border);
   const std::uint64_t border_bytes = border_byte * kEveryByte;
 

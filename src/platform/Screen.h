@@ -9,15 +9,39 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "platform/Errors.h"
 
 namespace qw {
 
 enum class DisplayMode { kText, kGraphics };
+
+// The graphics page's bytes, zero when made. The memory comes zeroed from the
+// system and is not written until drawn on, so the rows that stay blank take
+// no memory of their own (and no time to make).
+class PageBuffer {
+ public:
+  PageBuffer() = default;
+  explicit PageBuffer(std::size_t size);
+  PageBuffer(const PageBuffer& other);
+  PageBuffer(PageBuffer&& other) noexcept;
+  PageBuffer& operator=(PageBuffer other) noexcept;
+  ~PageBuffer();
+
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  std::uint8_t* data() { return bytes_; }
+  const std::uint8_t* data() const { return bytes_; }
+  std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
+  std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
+
+ private:
+  std::uint8_t* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // How a PrintText or PrintNumber ends: not at all, with a line end, or with
 // the zone ending (blanks up to the next print zone).
@@ -132,7 +156,10 @@ class Screen {
   int col_ = 1;
   bool cursor_visible_ = false;
   std::array<Cell, kRows * kCols> cells_{};
-  std::vector<std::uint8_t> page_;  // empty until the graphics mode is first set
+  PageBuffer page_;  // empty until the graphics mode is first set
+  // No pixel has been written since the page was made or cleared: clearing
+  // it again writes nothing.
+  bool page_blank_ = true;
   std::uint64_t scroll_count_ = 0;
   ScreenChanges changes_;
 };

@@ -370,6 +370,48 @@ TEST(ScreenGraphics, ThePageIsMadeOnlyForTheGraphicsMode) {
   EXPECT_EQ(s.pixel(639, 349), 0);
 }
 
+// A cleared page writes nothing while no pixel has been drawn since: every
+// way of drawing must count, or a clear would leave its pixels behind. Also
+// a copy of the screen keeps its own page.
+TEST(ScreenGraphics, EveryWayOfDrawingIsClearedAgain) {
+  const struct {
+    const char* name;
+    void (*draw)(Screen&);
+  } cases[] = {
+      {"text", [](Screen& s) { s.PrintText("W", Ending::kNone); }},
+      {"a line", [](Screen& s) { s.DrawLine(0, 0, 30, 20, LineKind::kLine); }},
+      {"a box", [](Screen& s) { s.DrawLine(5, 5, 30, 20, LineKind::kBox); }},
+      {"a fill", [](Screen& s) { s.PaintRegion(3, 3, 9, 15); }},
+      {"text scrolled up",
+       [](Screen& s) {
+         s.Locate(24, 1);
+         s.PrintText("W", Ending::kLine);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s;
+    s.SetDisplayMode(DisplayMode::kGraphics);
+    s.ClearScreen();  // nothing to clear yet
+    c.draw(s);
+    const Screen copy = s;
+    int drawn = 0;
+    for (int y = 0; y < Screen::kHeight; ++y)
+      for (int x = 0; x < Screen::kWidth; ++x) drawn += s.pixel(x, y) != 0 ? 1 : 0;
+    ASSERT_GT(drawn, 0);
+    s.ClearScreen();
+    int left = 0, kept = 0;
+    for (int y = 0; y < Screen::kHeight; ++y) {
+      for (int x = 0; x < Screen::kWidth; ++x) {
+        left += s.pixel(x, y) != 0 ? 1 : 0;
+        kept += copy.pixel(x, y) != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(kept, drawn);
+  }
+}
+
 TEST(ScreenChanges, CellMarksFollowTheScroll) {
   Screen s;
   s.TakeChanges();
