@@ -73,6 +73,19 @@ struct ScreenChanges {
   bool any() const { return full || scrolls > 0 || cursor || cells.any(); }
 };
 
+// Calls f(i) for each cell index i marked in `cells`, in order. A key's frame
+// marks one or two of the 2,000 cells: the GNU library finds them a word at a
+// time; elsewhere every cell is looked at.
+template <class F>
+void ForEachMarked(const ScreenChanges::Cells& cells, F f) {
+#if defined(__GLIBCXX__)
+  for (std::size_t i = cells._Find_first(); i < cells.size(); i = cells._Find_next(i)) f(static_cast<int>(i));
+#else
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (cells[i]) f(static_cast<int>(i));
+#endif
+}
+
 class Screen {
  public:
   static constexpr int kRows = 25;

@@ -87,19 +87,13 @@ struct GivenCells {
 
 GivenCells GivenOf(const ScreenChanges::Cells& cells) {
   GivenCells g;
-  for (int r = 0; r < Screen::kRows; ++r) {
-    bool any = false;
-    for (int c = 0; c < Screen::kCols; ++c) {
-      const bool given = cells[static_cast<std::size_t>(r * Screen::kCols + c)];
-      g.cell[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = given;
-      any = any || given;
-      if (given) {
-        g.first_col = std::min(g.first_col, c);
-        g.last_col = std::max(g.last_col, c);
-      }
-    }
-    g.row[static_cast<std::size_t>(r)] = any;
-  }
+  ForEachMarked(cells, [&g](int i) {
+    const int r = i / Screen::kCols, c = i % Screen::kCols;
+    g.cell[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = true;
+    g.row[static_cast<std::size_t>(r)] = true;
+    g.first_col = std::min(g.first_col, c);
+    g.last_col = std::max(g.last_col, c);
+  });
   return g;
 }
 

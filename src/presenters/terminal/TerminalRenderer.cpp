@@ -190,21 +190,19 @@ void TerminalRenderer::UpdateWanted(const Screen& screen, const ScreenChanges& c
     // A scroll takes away what stood above the new top row.
     if (changes.scrolls > 0)
       for (int i = 0; i < Screen::kCols; ++i) cells.set(static_cast<std::size_t>(i));
-    for (int i = 0; i < kCells; ++i) {
-      if (!changes.cells[static_cast<std::size_t>(i)]) continue;
+    ForEachMarked(changes.cells, [&cells](int i) {
       const int row = i / Screen::kCols, col = i % Screen::kCols;
       if (col > 0) cells.set(static_cast<std::size_t>(i - 1));
       if (col + 1 < Screen::kCols) cells.set(static_cast<std::size_t>(i + 1));
       if (row > 0) cells.set(static_cast<std::size_t>(i - Screen::kCols));
       if (row + 1 < Screen::kRows) cells.set(static_cast<std::size_t>(i + Screen::kCols));
-    }
+    });
   }
-  for (int i = 0; i < kCells; ++i) {
-    if (!cells[static_cast<std::size_t>(i)]) continue;
+  ForEachMarked(cells, [&](int i) {
     const auto at = static_cast<std::size_t>(i);
     wanted_[at] = WantedCell(screen, i / Screen::kCols + 1, i % Screen::kCols + 1);
     if (wanted_[at] != shown_[at]) differing_.push_back(static_cast<std::int16_t>(i));
-  }
+  });
 }
 
 // Whether the cells to send are one or two beside the cursor, which is shown
@@ -255,14 +253,13 @@ void TerminalRenderer::SendPicture(const Screen& screen, const ScreenChanges::Ce
   } else {
     // The image is changed in place: the rectangle around the changed cells.
     int first_row = Screen::kRows, last_row = 1, first_col = Screen::kCols, last_col = 1;
-    for (int i = 0; i < kCells; ++i) {
-      if (!cells.test(static_cast<std::size_t>(i))) continue;
+    ForEachMarked(cells, [&](int i) {
       const int row = i / Screen::kCols + 1, col = i % Screen::kCols + 1;
       first_row = std::min(first_row, row);
       last_row = std::max(last_row, row);
       first_col = std::min(first_col, col);
       last_col = std::max(last_col, col);
-    }
+    });
     AppendKittyCells(screen, cursor, first_row, first_col, last_row, last_col, out);
   }
   picture_on_ = true;
