@@ -196,7 +196,7 @@ class TerminalPresenter final : public Presenter {
   // The terminal is asked whether it shows pixels as soon as the graphics
   // page is set up: its answer comes while the first page is drawn.
   void DisplayModeSet(const Screen& screen) override {
-    if (screen.mode() == DisplayMode::kGraphics && !page_chosen_) AskForPixels();
+    if (screen.mode() == DisplayMode::kGraphics) AskForPixels();
   }
 
   std::optional<Key> TakeKey(Screen&) override {
