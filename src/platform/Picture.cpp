@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/Font.h"
+#include "platform/PixelWords.h"
 
 namespace qw {
 namespace {
 
 static_assert(Screen::kCellWidth == 8, "a glyph row is one byte, a cell row eight pixels");
-
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
 
 // For each glyph row byte, its eight pixels in order: 0xFF where the bit is
 // set, the leftmost pixel from the top bit.
@@ -41,27 +39,16 @@ void RenderCell(const Screen& screen, int row, int col, Picture& out) {
   const std::uint64_t bg = c.bg * kEveryByte;
   for (int y = 0; y < Screen::kCellHeight; ++y) {
     // The glyph row's eight pixels at once, without a branch per pixel.
-    std::uint64_t mask;
-    std::memcpy(&mask, kPixelMasks[glyph[y]].data(), sizeof mask);
-    const std::uint64_t pixels = (fg & mask) | (bg & ~mask);
-    std::memcpy(&out[static_cast<std::size_t>((y0 + y) * Screen::kWidth + x0)], &pixels, sizeof pixels);
+    const std::uint64_t mask = LoadWord(kPixelMasks[glyph[y]].data());
+    StoreWord(&out[static_cast<std::size_t>((y0 + y) * Screen::kWidth + x0)], (fg & mask) | (bg & ~mask));
   }
 }
 
 void RenderPicture(const Screen& screen, Picture& out) {
   out.resize(static_cast<std::size_t>(Screen::kWidth * Screen::kHeight));
   if (screen.mode() == DisplayMode::kGraphics) {
-    // Row by row through a local line, which nothing else can alias, and
-    // without a branch per pixel: the compiler makes it a vector loop.
-    const auto background = static_cast<std::uint8_t>(screen.background());
-    std::uint8_t line[Screen::kWidth];
-    for (int y = 0; y < Screen::kHeight; ++y) {
-      for (int x = 0; x < Screen::kWidth; ++x) {
-        const std::uint8_t v = screen.pixel(x, y);  // value 0 shows the background
-        line[x] = static_cast<std::uint8_t>(v | (background & -static_cast<int>(v == 0)));
-      }
-      std::memcpy(&out[static_cast<std::size_t>(y * Screen::kWidth)], line, sizeof line);
-    }
+    for (int y = 0; y < Screen::kHeight; ++y)
+      screen.ShownPixels(y, 0, Screen::kWidth, &out[static_cast<std::size_t>(y * Screen::kWidth)]);
     return;
   }
   for (int row = 1; row <= Screen::kRows; ++row)

@@ -12,6 +12,7 @@
 
 #include "platform/Font.h"
 #include "platform/Numbers.h"
+#include "platform/PixelWords.h"
 
 namespace qw {
 namespace {
@@ -42,9 +43,8 @@ PageBuffer::PageBuffer(std::size_t size)
 
 PageBuffer::PageBuffer(const PageBuffer& other) : PageBuffer() {
   if (other.empty()) return;
-  PageBuffer copy(other.size_);
-  std::memcpy(copy.bytes_, other.bytes_, other.size_);
-  *this = std::move(copy);
+  *this = PageBuffer(other.size_);
+  std::memcpy(bytes_, other.bytes_, size_);
 }
 
 PageBuffer::PageBuffer(PageBuffer&& other) noexcept
@@ -65,10 +65,7 @@ void Screen::SetDisplayMode(DisplayMode mode) {
   mode_ = mode;
   // The page is made when the graphics mode is first used: the text
   // flavours never need it.
-  if (mode == DisplayMode::kGraphics && page_.empty()) {
-    page_ = PageBuffer(static_cast<std::size_t>(kWidth * kHeight));
-    page_blank_ = true;
-  }
+  if (mode == DisplayMode::kGraphics && page_.empty()) page_ = PageBuffer(static_cast<std::size_t>(kWidth * kHeight));
   // A mode change clears the display and starts from the mode's own colours.
   fg_ = mode == DisplayMode::kText ? 7 : 15;
   bg_ = 0;
@@ -217,6 +214,23 @@ void Screen::ScrollUp() {
   ++scroll_count_;
 }
 
+void Screen::ShownPixels(int y, int x_begin, int x_end, std::uint8_t* out) const {
+  const auto bg = static_cast<std::uint8_t>(bg_);
+  const int n = x_end - x_begin;
+  if (page_.empty()) {
+    std::fill(out, out + n, bg);
+    return;
+  }
+  const std::uint8_t* row = page_.data() + static_cast<std::size_t>(y * kWidth + x_begin);
+  const std::uint64_t bgs = bg * kEveryByte;
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const std::uint64_t w = LoadWord(row + x);
+    StoreWord(out + x, w | (((SameBytes(w, 0) >> 7) * 0xFF) & bgs));
+  }
+  for (; x < n; ++x) out[x] = row[x] == 0 ? bg : row[x];
+}
+
 void Screen::SetPixel(int x, int y, int color) {
   if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
   std::uint8_t& p = page_[static_cast<std::size_t>(y * kWidth + x)];
@@ -272,16 +286,6 @@ void Screen::DrawLine(double x1, double y1, double x2, double y2, LineKind kind)
 namespace {
 
 constexpr std::uint8_t kTaken = 0x80;
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-std::uint64_t LoadWord(const std::uint8_t* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-void StoreWord(std::uint8_t* p, std::uint64_t w) { std::memcpy(p, &w, sizeof w); }
 
 // A pixel the fill may still take: not taken yet and not the border.
 bool Open(std::uint8_t p, std::uint8_t border) { return p != border && p < kTaken; }

@@ -142,6 +142,9 @@ class Screen {
     const int v = pixel(x, y);
     return v == 0 ? bg_ : v;
   }
+  // The colours pixels [x_begin, x_end) of page row y show, to out[0]
+  // onwards; eight at a time.
+  void ShownPixels(int y, int x_begin, int x_end, std::uint8_t* out) const;
 
   // How many times rows 1 to 24 have scrolled since the screen was made.
   std::uint64_t scroll_count() const { return scroll_count_; }

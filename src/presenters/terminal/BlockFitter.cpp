@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
+
+#include "platform/PixelWords.h"
 
 namespace qw {
 namespace {
@@ -20,71 +21,30 @@ constexpr std::uint8_t kOutside = 0xFF;
 using Window =
     std::array<std::array<std::uint8_t, Screen::kCellWidth + 2 * kMargin>, Screen::kCellHeight + 2 * kMargin>;
 
-// Gives the page's 0 pixels the background colour, eight at a time.
-std::uint64_t Shown(std::uint64_t pixels, std::uint64_t bgs);
-
-Window WindowAround(const std::uint8_t* page, int bg, int x0, int y0) {
+Window WindowAround(const Screen& screen, int x0, int y0) {
   Window w;
   const int left = x0 - kMargin;
-  const bool inside = left >= 0 && left + static_cast<int>(w[0].size()) <= Screen::kWidth;
-  const std::uint64_t bgs = static_cast<std::uint64_t>(bg) * 0x0101010101010101ULL;
+  const int width = static_cast<int>(w[0].size());
+  const int from = std::max(left, 0), to = std::min(left + width, Screen::kWidth);
   for (int wy = 0; wy < static_cast<int>(w.size()); ++wy) {
     const int y = y0 - kMargin + wy;
     auto& line = w[static_cast<std::size_t>(wy)];
-    if (y < 0 || y >= Screen::kHeight) {
-      line.fill(kOutside);
-      continue;
-    }
-    const std::uint8_t* row = page + static_cast<std::size_t>(y * Screen::kWidth);
-    if (inside) {
-      // Twelve bytes as two overlapping words.
-      std::uint64_t a = 0, b = 0;
-      std::memcpy(&a, row + left, sizeof a);
-      std::memcpy(&b, row + left + line.size() - sizeof b, sizeof b);
-      a = Shown(a, bgs);
-      b = Shown(b, bgs);
-      std::memcpy(line.data(), &a, sizeof a);
-      std::memcpy(line.data() + line.size() - sizeof b, &b, sizeof b);
-      continue;
-    }
-    for (int wx = 0; wx < static_cast<int>(line.size()); ++wx) {
-      const int x = left + wx;
-      const std::uint8_t v = x < 0 || x >= Screen::kWidth ? kOutside : row[x];
-      line[static_cast<std::size_t>(wx)] = v == 0 ? static_cast<std::uint8_t>(bg) : v;
-    }
+    line.fill(kOutside);
+    if (y >= 0 && y < Screen::kHeight) screen.ShownPixels(y, from, to, line.data() + (from - left));
   }
   return w;
 }
 
 // Eight pixels of the window side by side, from row wy and column wx on.
-std::uint64_t Pixels(const Window& w, int wy, int wx) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, w[static_cast<std::size_t>(wy)].data() + wx, sizeof v);
-  return v;
-}
+std::uint64_t Pixels(const Window& w, int wy, int wx) { return LoadWord(w[static_cast<std::size_t>(wy)].data() + wx); }
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
 // The top bits of the bytes of the cell's left half (its first four pixels).
 constexpr std::uint64_t kLeftHalf =
     std::bit_cast<std::uint64_t>(std::array<std::uint8_t, 8>{0x80, 0x80, 0x80, 0x80, 0, 0, 0, 0});
 static_assert(kBlockColStart[1] == 4, "the blocks split a cell's row in halves of four pixels");
 
-// The top bit of each byte where a and b hold the same byte (exact: no carry
-// crosses a byte).
-std::uint64_t SameBytes(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t z = a ^ b;
-  return ~(((z & kLow7) + kLow7) | z | kLow7);
-}
-
-std::uint64_t Shown(std::uint64_t pixels, std::uint64_t bgs) {
-  const std::uint64_t zero = SameBytes(pixels, 0);
-  return pixels | (((zero >> 7) * 0xFF) & bgs);
-}
-
 // How many bytes have their top bit set in m (which has no other bits).
-int Marked(std::uint64_t m) { return static_cast<int>((((m >> 7) * kEachByte) >> 56) & 0xFF); }
+int Marked(std::uint64_t m) { return static_cast<int>((((m >> 7) * kEveryByte) >> 56) & 0xFF); }
 
 // For eight pixels c side by side: which are one of three in a row of their
 // colour, given the pixels one and two places before (b1, b2) and after
@@ -97,14 +57,10 @@ std::uint64_t InRunOfThree(std::uint64_t b2, std::uint64_t b1, std::uint64_t c, 
 // The one value every pixel of the cell at (x0, y0) holds, or -1. Most cells
 // of a page are of one colour: eight bytes of a pixel row at a time.
 int UniformValue(const std::uint8_t* page, int x0, int y0) {
-  std::uint64_t first = 0;
-  std::memcpy(&first, page + static_cast<std::size_t>(y0 * Screen::kWidth + x0), sizeof first);
-  if (first != (first & 0xFF) * kEachByte) return -1;
-  for (int y = 1; y < Screen::kCellHeight; ++y) {
-    std::uint64_t row = 0;
-    std::memcpy(&row, page + static_cast<std::size_t>((y0 + y) * Screen::kWidth + x0), sizeof row);
-    if (row != first) return -1;
-  }
+  const std::uint64_t first = LoadWord(page + static_cast<std::size_t>(y0 * Screen::kWidth + x0));
+  if (first != (first & 0xFF) * kEveryByte) return -1;
+  for (int y = 1; y < Screen::kCellHeight; ++y)
+    if (LoadWord(page + static_cast<std::size_t>((y0 + y) * Screen::kWidth + x0)) != first) return -1;
   return static_cast<int>(first & 0xFF);
 }
 
@@ -136,7 +92,7 @@ BlockCell FitBlock(const Screen& screen, int row, int col) {
     return out;
   }
 
-  const Window w = WindowAround(page, screen.background(), x0, y0);
+  const Window w = WindowAround(screen, x0, y0);
   unsigned present = 0;  // a bit a colour
   for (int wy = kMargin; wy < kMargin + Screen::kCellHeight; ++wy)
     for (int wx = kMargin; wx < kMargin + Screen::kCellWidth; ++wx)
@@ -148,7 +104,7 @@ BlockCell FitBlock(const Screen& screen, int row, int col) {
     const std::uint64_t c = Pixels(w, y + kMargin, kMargin);
     for (unsigned rest = present; rest != 0; rest &= rest - 1) {
       const auto k = static_cast<std::size_t>(std::countr_zero(rest));
-      const std::uint64_t same = SameBytes(c, k * kEachByte);
+      const std::uint64_t same = SameBytes(c, k * kEveryByte);
       const int left = Marked(same & kLeftHalf), right = Marked(same & ~kLeftHalf);
       block_count[by * 2][k] += left;
       block_count[by * 2 + 1][k] += right;
@@ -177,10 +133,10 @@ BlockCell FitBlock(const Screen& screen, int row, int col) {
         InRunOfThree(Pixels(w, wy, 0), Pixels(w, wy, 1), c, Pixels(w, wy, 3), Pixels(w, wy, 4));
     const std::uint64_t down = InRunOfThree(Pixels(w, wy - 2, kMargin), Pixels(w, wy - 1, kMargin), c,
                                             Pixels(w, wy + 1, kMargin), Pixels(w, wy + 2, kMargin));
-    const std::uint64_t thin_here = ~(across & down) & kHigh;
+    const std::uint64_t thin_here = ~(across & down) & kHighBits;
     for (unsigned rest = present; rest != 0; rest &= rest - 1) {
       const auto k = static_cast<unsigned>(std::countr_zero(rest));
-      thin[k] += Marked(SameBytes(c, k * kEachByte) & thin_here);
+      thin[k] += Marked(SameBytes(c, k * kEveryByte) & thin_here);
     }
   }
   int line = -1;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/Picture.h"
+#include "platform/PixelWords.h"
 #include "presenters/terminal/EscapeSequences.h"
 
 namespace qw {
@@ -44,18 +44,13 @@ void DefineColor(int c, std::string& out) {
   AppendNumber(out, Percent(rgb.b));
 }
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
-
 // Where the run of row[x]'s value that starts at x ends, at most at `end`;
 // eight bytes at a time.
 int RunEnd(const std::uint8_t* row, int x, int end) {
-  const std::uint64_t same = row[x] * kEachByte;
+  const std::uint64_t same = row[x] * kEveryByte;
   int at = x + 1;
-  for (; at + 8 <= end; at += 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, row + at, sizeof w);
-    if (w != same) break;
-  }
+  for (; at + 8 <= end; at += 8)
+    if (LoadWord(row + at) != same) break;
   while (at < end && row[at] == row[x]) ++at;
   return at;
 }
@@ -64,10 +59,8 @@ int RunEnd(const std::uint8_t* row, int x, int end) {
 // band has pixels to paint; trailing empty sixels are not sent.
 void AppendSixels(const std::array<char, Screen::kWidth>& bits, int first, int last, std::string& out) {
   const auto* row = reinterpret_cast<const std::uint8_t*>(bits.data());
-  for (std::uint64_t w = 0; last - 7 >= first; last -= 8) {
-    std::memcpy(&w, row + last - 7, sizeof w);
-    if (w != 0) break;
-  }
+  for (; last - 7 >= first; last -= 8)
+    if (LoadWord(row + last - 7) != 0) break;
   while (last >= first && row[last] == 0) --last;
   if (first > 0) AppendRun(out, esc::kSixelZero, first);
   for (int x = first; x <= last;) {
@@ -142,22 +135,17 @@ int UniformColor(const BandMask& m, const BandPixels& pixels, int first_x, int e
     if (m.rows[static_cast<std::size_t>(col)] != all_rows) return -1;
   const std::uint8_t c = pixels[0][static_cast<std::size_t>(first_x)];
   for (int dy = 0; dy < m.pixel_rows; ++dy) {
-    const auto& row = pixels[static_cast<std::size_t>(dy)];
-    if (std::any_of(row.begin() + first_x, row.begin() + end_x, [c](std::uint8_t v) { return v != c; })) return -1;
+    const std::uint8_t* row = pixels[static_cast<std::size_t>(dy)].data();
+    if (row[first_x] != c || RunEnd(row, first_x, end_x) != end_x) return -1;
   }
   return c & 15;
 }
 
 // Sets `bit` in n bytes from s, eight at a time.
 void OrBytes(char* s, int n, char bit) {
-  const std::uint64_t bits = static_cast<std::uint8_t>(bit) * kEachByte;
+  const std::uint64_t bits = static_cast<std::uint8_t>(bit) * kEveryByte;
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, s + i, sizeof w);
-    w |= bits;
-    std::memcpy(s + i, &w, sizeof w);
-  }
+  for (; i + 8 <= n; i += 8) StoreWord(s + i, LoadWord(s + i) | bits);
   for (; i < n; ++i) s[i] = static_cast<char>(s[i] | bit);
 }
 
