@@ -1,7 +1,6 @@
 // The HTML report: self-contained, and drawn by a real browser with its
 // plots on the page.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +14,9 @@
 
 #include "report/ReportFormats.h"
 #include "report/Summary.h"
+#include "support/Files.h"
 #include "support/Harness.h"
+#include "support/Png.h"
 
 namespace qw {
 namespace {
@@ -55,23 +56,6 @@ std::string FindChromium() {
   return "";
 }
 
-struct Rgba {
-  std::vector<unsigned char> pixels;
-  unsigned width = 0;
-  unsigned height = 0;
-};
-
-bool ReadPng(const std::string& path, Rgba& out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out.width = image.width;
-  out.height = image.height;
-  out.pixels.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) != 0;
-}
-
 unsigned long Hex(const char* colour) { return std::strtoul(colour + 1, nullptr, 16); }
 
 TEST(HtmlReport, AHeadlessBrowserDrawsThePlots) {
@@ -90,16 +74,16 @@ TEST(HtmlReport, AHeadlessBrowserDrawsThePlots) {
                               "' >'" + (dir.path() / "chromium.log").string() + "' 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-  Rgba image;
-  ASSERT_TRUE(ReadPng(shot.string(), image)) << shot;
-  EXPECT_EQ(image.width, 900u);
+  const auto image = test::DecodePng(test::TryReadWholeFile(shot).value_or(""), /*with_alpha=*/true);
+  ASSERT_TRUE(image) << shot;
+  EXPECT_EQ(image->width, 900u);
 
   // Pixels of every colour of the bars and of the time lines are on the
   // page: the plots were drawn, not only the tables.
   std::map<unsigned long, unsigned> count;
-  for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-    const unsigned long rgb = (static_cast<unsigned long>(image.pixels[i]) << 16) |
-                              (static_cast<unsigned long>(image.pixels[i + 1]) << 8) | image.pixels[i + 2];
+  for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+    const unsigned long rgb = (static_cast<unsigned long>(image->pixels[i]) << 16) |
+                              (static_cast<unsigned long>(image->pixels[i + 1]) << 8) | image->pixels[i + 2];
     ++count[rgb];
   }
   for (const char* colour : kTryColours) EXPECT_GT(count[Hex(colour)], 500u) << "bar colour " << colour;

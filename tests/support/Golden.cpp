@@ -1,18 +1,16 @@
 #include "support/Golden.h"
 
-#include <png.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/Picture.h"
 #include "presenters/headless/Snapshot.h"
 #include "support/Files.h"
+#include "support/Png.h"
 
 namespace qw::test {
 namespace {
@@ -28,37 +26,11 @@ bool Updating() {
 
 // Reads a PNG of 640x350, whatever its colour type, as 8-bit RGB bytes.
 bool ReadPng(const std::filesystem::path& path, std::vector<std::uint8_t>& rgb) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_read_info(png, info);
-  if (png_get_image_width(png, info) != Screen::kWidth || png_get_image_height(png, info) != Screen::kHeight) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_strip_alpha(png);
-  png_set_gray_to_rgb(png);
-  png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(Screen::kWidth * 3)) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  rgb.resize(static_cast<std::size_t>(Screen::kWidth * Screen::kHeight * 3));
-  for (int y = 0; y < Screen::kHeight; ++y)
-    png_read_row(png, &rgb[static_cast<std::size_t>(y * Screen::kWidth * 3)], nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
+  const auto bytes = TryReadWholeFile(path);
+  if (!bytes) return false;
+  auto image = DecodePng(*bytes);
+  if (!image || image->width != Screen::kWidth || image->height != Screen::kHeight) return false;
+  rgb = std::move(image->pixels);
   return true;
 }
 

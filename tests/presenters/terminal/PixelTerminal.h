@@ -6,7 +6,6 @@
 // read back as the colour numbers whose exact colours were sent.
 #pragma once
 
-#include <png.h>
 #include <zlib.h>
 
 #include <array>
@@ -19,6 +18,7 @@
 
 #include "platform/Picture.h"
 #include "platform/Screen.h"
+#include "support/Png.h"
 
 namespace qw::test {
 
@@ -182,16 +182,11 @@ class PixelTerminal {
     const int y0 = action == "f" ? std::stoi(command_["y"]) : 0;
     std::string bytes = Base64(data_);
     if (png) {
-      png_image image{};
-      image.version = PNG_IMAGE_VERSION;
-      if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return Fail("kitty data that is not a PNG");
-      image.format = PNG_FORMAT_RGB;
-      w = static_cast<int>(image.width);
-      h = static_cast<int>(image.height);
-      std::string rgb(PNG_IMAGE_SIZE(image), '\0');
-      if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return Fail("a PNG that does not decode");
-      bytes = rgb;
+      const auto image = DecodePng(bytes);
+      if (!image) return Fail("kitty data that is not a PNG that decodes");
+      w = static_cast<int>(image->width);
+      h = static_cast<int>(image->height);
+      bytes.assign(image->pixels.begin(), image->pixels.end());
     } else if (command_["o"] == "z") {
       std::string raw(static_cast<std::size_t>(w * h * 3), '\0');
       uLongf size = static_cast<uLongf>(raw.size());
