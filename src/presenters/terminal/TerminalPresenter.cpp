@@ -199,8 +199,15 @@ class TerminalPresenter final : public Presenter {
     if (screen.mode() == DisplayMode::kGraphics) AskForPixels();
   }
 
-  std::optional<Key> TakeKey(Screen&) override {
-    if (!KeyReady()) Wait(std::chrono::nanoseconds(0));
+  std::optional<Key> TakeKey(Screen& screen) override {
+    if (!KeyReady()) {
+      // None read yet: what the last key drew goes out first, and the
+      // terminal is looked at after. Looked at just after a read, the
+      // terminal first waits for the kernel to finish handing over that
+      // read's input, which would hold the echo back.
+      Settle(screen);
+      Wait(std::chrono::nanoseconds(0));
+    }
     if (!KeyReady()) return std::nullopt;
     Key key = std::move(keys_.front());
     keys_.pop_front();

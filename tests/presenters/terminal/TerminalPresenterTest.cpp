@@ -305,6 +305,27 @@ TEST_F(PtyTest, LateAndOddRepliesAreNeverKeys) {
   EXPECT_EQ(sent.find("\x1bP"), std::string::npos) << "the late answer changes nothing";
 }
 
+// A key poll that finds no key read shows what the program drew first: the
+// echo of a key does not wait on the look at the terminal. A key already
+// read is taken without a frame, so keys typed ahead are drawn together.
+TEST_F(PtyTest, AKeyPollThatFindsNoKeyShowsTheScreenFirst) {
+  auto p = Make(GraphicsChoice::kBlocks);
+  ASSERT_TRUE(p);
+  Type("12");
+  p->WaitForKey(screen_);
+  ASSERT_TRUE(p->TakeKey(screen_));
+  Sent();
+  screen_.Locate(5, 1);
+  screen_.PrintText("typed ahead", Ending::kNone);
+  ASSERT_TRUE(p->TakeKey(screen_));
+  EXPECT_EQ(Sent().find("typed ahead"), std::string::npos) << "no frame while keys are waiting";
+  screen_.PrintText(" echoed", Ending::kNone);
+  EXPECT_FALSE(p->TakeKey(screen_));
+  const std::string sent = Sent();
+  EXPECT_NE(sent.find("typed ahead"), std::string::npos);
+  EXPECT_NE(sent.find("echoed"), std::string::npos);
+}
+
 // Keys typed while the terminal is too small for the grid are dropped: the
 // learner could not see what they answered. Keys typed before stay, for
 // when the screen is back.
