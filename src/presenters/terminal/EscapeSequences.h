@@ -5,6 +5,9 @@
 // between them. Nothing outside src/presenters/terminal/ includes this.
 #pragma once
 
+#include <charconv>
+#include <string>
+
 namespace qw::esc {
 
 // --- Control characters -----------------------------------------------------
@@ -86,5 +89,14 @@ inline constexpr char kKittyDelete[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 // Asks whether the terminal takes kitty images (a 1x1 test image, id 31,
 // only queried): a terminal that does answers "OK" for id 31.
 inline constexpr char kKittyQuery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+
+// --- Numbers ------------------------------------------------------------------
+
+// Writes one of a sequence's numbers (a parameter, a repeat count, a colour
+// register) in decimal.
+inline void AppendNumber(std::string& out, int n) {
+  char digits[12];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
 
 }  // namespace qw::esc

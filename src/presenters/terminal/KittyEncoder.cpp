@@ -26,8 +26,6 @@ constexpr int kLevel = 1;
 // The page's PNG: its 4-bit rows deflated the same way.
 constexpr PngDeflate kPageDeflate{kLevel, kWindowBits, kMemoryLevel};
 
-void AppendInt(std::string& out, int n) { out += std::to_string(n); }
-
 void AppendBase64(const unsigned char* data, std::size_t size, std::string& out) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::size_t i = 0;
@@ -111,9 +109,9 @@ void AppendKittyPage(const Screen& screen, const PageCursor& cursor, std::string
   // Out of memory for the PNG: the page as RGB.
   std::string keys(esc::kKittyTransmitPage);
   keys += "s=";
-  AppendInt(keys, Screen::kWidth);
+  esc::AppendNumber(keys, Screen::kWidth);
   keys += ",v=";
-  AppendInt(keys, Screen::kHeight);
+  esc::AppendNumber(keys, Screen::kHeight);
   keys += ',';
   AppendCommand(keys, CompressedRgb(screen, cursor, 0, 0, Screen::kWidth, Screen::kHeight), out);
 }
@@ -126,13 +124,13 @@ void AppendKittyCells(const Screen& screen, const PageCursor& cursor, int first_
   const int h = (last_row - first_row + 1) * Screen::kCellHeight;
   std::string keys(esc::kKittyEditPage);
   keys += "x=";
-  AppendInt(keys, x);
+  esc::AppendNumber(keys, x);
   keys += ",y=";
-  AppendInt(keys, y);
+  esc::AppendNumber(keys, y);
   keys += ",s=";
-  AppendInt(keys, w);
+  esc::AppendNumber(keys, w);
   keys += ",v=";
-  AppendInt(keys, h);
+  esc::AppendNumber(keys, h);
   keys += ',';
   AppendCommand(keys, CompressedRgb(screen, cursor, x, y, w, h), out);
 }

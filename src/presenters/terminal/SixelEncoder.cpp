@@ -16,15 +16,13 @@ constexpr int kColors = 16;
 // A pixel of the band outside the given cells; no pixel shows it.
 constexpr std::uint8_t kNotGiven = 0xFF;
 
-void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
-
 // A run of `count` sixels with the same six bits.
 void AppendRun(std::string& out, char sixel, int count) {
   if (count <= 3) {
     out.append(static_cast<std::size_t>(count), sixel);
   } else {
     out += esc::kSixelRepeat;
-    AppendNumber(out, count);
+    esc::AppendNumber(out, count);
     out += sixel;
   }
 }
@@ -35,13 +33,13 @@ int Percent(std::uint8_t v) { return (v * 100 + 127) / 255; }
 void DefineColor(int c, std::string& out) {
   const Rgb& rgb = kPalette[static_cast<std::size_t>(c)];
   out += esc::kSixelColor;
-  AppendNumber(out, c);
+  esc::AppendNumber(out, c);
   out += ";2;";
-  AppendNumber(out, Percent(rgb.r));
+  esc::AppendNumber(out, Percent(rgb.r));
   out += ';';
-  AppendNumber(out, Percent(rgb.g));
+  esc::AppendNumber(out, Percent(rgb.g));
   out += ';';
-  AppendNumber(out, Percent(rgb.b));
+  esc::AppendNumber(out, Percent(rgb.b));
 }
 
 // Where the run of row[x]'s value that starts at x ends, at most at `end`;
@@ -229,7 +227,8 @@ void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const Scre
       std::fill_n(sixels[static_cast<std::size_t>(common)].begin() + col * Screen::kCellWidth, Screen::kCellWidth,
                   static_cast<char>(m.rows[static_cast<std::size_t>(col)]));
 
-    for (; at_band < b; ++at_band) body += esc::kSixelNextBand;
+    body.append(static_cast<std::size_t>(b - at_band), esc::kSixelNextBand);
+    at_band = b;
     bool first_color = true;
     for (int step = 0; step < kColors; ++step) {
       // The common colour first, then the others in order.
@@ -239,7 +238,7 @@ void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const Scre
       if (!first_color) body += esc::kSixelCarriageReturn;
       first_color = false;
       body += esc::kSixelColor;
-      AppendNumber(body, c);
+      esc::AppendNumber(body, c);
       AppendSixels(sixels[static_cast<std::size_t>(c)], first_x, end_x - 1, body);
     }
     // Left empty for the next band.
@@ -255,9 +254,9 @@ void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const Scre
   out += "1;1";
   if (cells.all()) {
     out += ';';
-    AppendNumber(out, Screen::kWidth);
+    esc::AppendNumber(out, Screen::kWidth);
     out += ';';
-    AppendNumber(out, Screen::kHeight);
+    esc::AppendNumber(out, Screen::kHeight);
   }
   for (int c = 0; c < kColors; ++c)
     if (used[static_cast<std::size_t>(c)]) DefineColor(c, out);

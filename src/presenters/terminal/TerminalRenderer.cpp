@@ -23,8 +23,6 @@ bool IsDefaultPair(int fg, int bg) { return fg == 7 && bg == 0; }
 // The PC numbers its colours blue, green, red from bit 0; ANSI red, green, blue.
 int AnsiIndex(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
-void AppendInt(std::string& out, int n) { out += std::to_string(n); }
-
 int Digits(int n) { return n >= 100 ? 3 : (n >= 10 ? 2 : 1); }
 
 // CSI n <final>, with n left out where it is the default 1.
@@ -32,7 +30,7 @@ int StepLength(int n) { return static_cast<int>(std::string_view(esc::kCsi).size
 
 void AppendStep(std::string& out, int n, char final_char) {
   out += esc::kCsi;
-  if (n != 1) AppendInt(out, n);
+  if (n != 1) esc::AppendNumber(out, n);
   out += final_char;
 }
 
@@ -45,10 +43,10 @@ int CursorPositionLength(int row, int col) {
 
 void AppendCursorPosition(std::string& out, int row, int col) {
   out += esc::kCsi;
-  if (row != 1 || col != 1) AppendInt(out, row);
+  if (row != 1 || col != 1) esc::AppendNumber(out, row);
   if (col != 1) {
     out += esc::kParameterSeparator;
-    AppendInt(out, col);
+    esc::AppendNumber(out, col);
   }
   out += esc::kCursorPosition;
 }
@@ -155,7 +153,7 @@ void TerminalRenderer::Scroll(int count, std::string& out) {
   out += esc::kCsi;
   out += '1';
   out += esc::kParameterSeparator;
-  AppendInt(out, Screen::kScrollRows);
+  esc::AppendNumber(out, Screen::kScrollRows);
   out += esc::kScrollRegion;
   AppendStep(out, count, esc::kScrollUp);
   out += esc::kResetScrollRegion;
@@ -369,15 +367,15 @@ void TerminalRenderer::SetColors(std::uint8_t fg, std::uint8_t bg, std::string& 
       if (colors_ == ColorDepth::kTrueColor) {
         const Rgb& rgb = kPalette[static_cast<std::size_t>(c)];
         out += background ? esc::kSgrBackgroundRgb : esc::kSgrForegroundRgb;
-        AppendInt(out, rgb.r);
+        esc::AppendNumber(out, rgb.r);
         out += esc::kParameterSeparator;
-        AppendInt(out, rgb.g);
+        esc::AppendNumber(out, rgb.g);
         out += esc::kParameterSeparator;
-        AppendInt(out, rgb.b);
+        esc::AppendNumber(out, rgb.b);
       } else {
         const int base = background ? (c >= 8 ? esc::kSgrBrightBackground : esc::kSgrBackground)
                                     : (c >= 8 ? esc::kSgrBrightForeground : esc::kSgrForeground);
-        AppendInt(out, base + AnsiIndex(c & 7));
+        esc::AppendNumber(out, base + AnsiIndex(c & 7));
       }
     };
     if (both || fg != sgr_fg_) part(false, fg);
@@ -418,9 +416,9 @@ void TerminalRenderer::AppendRestore(const Screen& screen, std::string& out) con
     const int row = screen.cursor_row();
     const int col = std::min(screen.cursor_col(), Screen::kCols);
     out += esc::kCsi;
-    AppendInt(out, row);
+    esc::AppendNumber(out, row);
     out += esc::kParameterSeparator;
-    AppendInt(out, col);
+    esc::AppendNumber(out, col);
     out += esc::kCursorPosition;
   } else {
     out += esc::kNextLine;
