@@ -246,10 +246,16 @@ def key_bytes(t, key):
     return len(got)
 
 
-def session(qwizard, flavour, seed):
+def session(qwizard, flavour, seed, nines=None):
     """A session in the flavour: the count typed with rub-outs, a worksheet
-    answered three times, the results table. Returns the bytes of each kind
-    of key and the peak memory at the results table."""
+    answered three times, the second problem answered with nines, the results
+    table. Returns the bytes of each kind of key, the peak memory at the
+    results table and how many nines the second problem took.
+
+    The text screen shows when the second problem is over (the program asks
+    whether to practise again); the EGA/VGA page draws its text as pixels, so
+    there the session types as many nines as `nines` says (the same seed
+    sets the same problems in every flavour)."""
     name, config, options, answers = flavour
     d = folder_with(config)
     t = Terminal([qwizard, "--pause-scale=0", f"--seed-time={seed}"] + options, d, answers)
@@ -274,15 +280,18 @@ def session(qwizard, flavour, seed):
             for _ in range(digits):
                 key_bytes(t, b"9")
     t.settle(quiet_s=0.1)
-    for _ in range(3):  # the second problem, whatever it is: three wrong tries
-        for _ in range(4):
-            key_bytes(t, b"9")
-        key_bytes(t, b"\r")
+    typed = 0
+    while typed < 200 and (b"PRACTICE AGAIN" not in t.data if nines is None else typed < nines):
+        key_bytes(t, b"9")
+        typed += 1
     key_bytes(t, b"n\r")  # no more practice: the results table
+    if nines is None and t.until(b"Press the <Enter/Return> key", timeout_s=10) is None:
+        raise RuntimeError(f"the {name} session did not come to the results table")
+    t.settle(quiet_s=0.2)
     peak = t.peak_kb()
     t.close()
     shutil.rmtree(d, ignore_errors=True)
-    return out, peak
+    return out, peak, typed
 
 
 def reference_peak_kb(raw_echo):
@@ -302,7 +311,11 @@ def measure_sessions(qwizard, raw_echo, want_bytes, want_memory):
     if seed is None:
         print("no seed time found whose first multiplication is a worksheet")
         return
-    results = [(f, *session(qwizard, f, seed)) for f in FLAVOURS]
+    results = []
+    nines = None  # found on the text screen, the first flavour
+    for f in FLAVOURS:
+        out, peak, nines = session(qwizard, f, seed, nines)
+        results.append((f, out, peak))
     if want_bytes:
         print(f"Bytes written per typed key (median, and the most), a real session on a pty (seed time {seed}):")
         for (name, _, _, answers), out, _ in results:
