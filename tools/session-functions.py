@@ -39,30 +39,36 @@ import figures  # noqa: E402  (the session and its terminal)
 OUTPUT = os.path.join(TOP, "cmake", "SessionFunctions.txt")
 
 
-def callgrind_functions(path, binary):
-    """The functions of `binary` that ran, from a callgrind output file (with
-    its name compression: "fn=(7) name" names 7, "fn=(7)" repeats it)."""
-    objects, functions = {}, {}
-    current = None
+def callgrind_functions(path):
+    """The functions that ran, from a callgrind output file (with its name
+    compression: "fn=(7) name" names 7, "fn=(7)" repeats it)."""
+    names = {}
     ran = set()
     with open(path, errors="replace") as f:
         for line in f:
-            m = re.match(r"^(c?ob|c?fn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
+            m = re.match(r"^(c?fn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
             if not m:
                 continue
             kind, number, name = m.groups()
-            table = objects if kind.endswith("ob") else functions
             if name is not None:
-                table[number] = name
-            if kind == "ob":
-                current = objects[number]
-            elif kind == "fn" and current == binary:
-                ran.add(re.sub(r"'\d+$", "", functions[number]))  # 'N marks a recursion level
+                names[number] = name
+            if kind == "fn":
+                ran.add(re.sub(r"'\d+$", "", names[number]))  # 'N marks a recursion level
     return ran
 
 
-def run_flavour(qwizard, flavour, seed, folder):
-    """The session in one flavour under callgrind; the functions that ran."""
+def defined_functions(binary):
+    """The functions the program defines. Valgrind does not always tell the
+    program's code from unknown code ("???"), so what ran is matched by
+    name against these."""
+    listing = subprocess.run(["nm", "--defined-only", binary], capture_output=True, text=True, check=True).stdout
+    return {parts[2] for parts in (line.split() for line in listing.splitlines())
+            if len(parts) == 3 and parts[1] in "tTwW"}
+
+
+def run_flavour(qwizard, flavour, seed, nines, folder):
+    """The session in one flavour under callgrind: the functions that ran,
+    and how many nines its second problem took (see figures.session)."""
     out = os.path.join(folder, f"callgrind.{flavour[0]}")
     real_init = figures.Terminal.__init__
     real_settle = figures.Terminal.settle
@@ -77,22 +83,36 @@ def run_flavour(qwizard, flavour, seed, folder):
         return real_settle(self, quiet_s=max(quiet_s, 0.8), timeout_s=60)
 
     def peak_kb(self):
-        # The session is at the results table: what ran so far is written
-        # out now, and the rest (the way out) when the program ends.
+        # The session is at the results table (given time to draw it all):
+        # what ran so far is written out. The way out is run too: Enter goes
+        # on to the closing screen, and callgrind writes the rest when the
+        # program ends.
+        real_settle(self, quiet_s=3.0, timeout_s=60)
         subprocess.run(["callgrind_control", "--dump", str(self.pid)], capture_output=True)
+        for _ in range(3):
+            self.send(b"\r")
+            got = b""
+            while (chunk := self.read(3.0)) not in (None, b""):
+                got += chunk
+            if chunk is None:
+                break  # the program has ended
         return 0
 
     figures.Terminal.__init__, figures.Terminal.settle, figures.Terminal.peak_kb = init, settle, peak_kb
     try:
-        figures.session(qwizard, flavour, seed)
+        sizes, _, nines = figures.session(qwizard, flavour, seed, nines)
     finally:
         figures.Terminal.__init__, figures.Terminal.settle, figures.Terminal.peak_kb = real_init, real_settle, real_peak
+    if not all(all(sizes[kind]) for kind in sizes):
+        # A key that drew nothing: the session has lost its step.
+        sys.exit(f"the {flavour[0]} session under valgrind went out of step: {sizes}")
     ran = set()
     for path in glob.glob(out + "*"):
-        ran |= callgrind_functions(path, qwizard)
+        ran |= callgrind_functions(path)
+    ran &= defined_functions(qwizard)
     if not ran:
         sys.exit(f"callgrind wrote nothing for the {flavour[0]} session")
-    return ran
+    return ran, nines
 
 
 def archive_objects(build):
@@ -138,9 +158,10 @@ def main():
     if seed is None:
         sys.exit("no seed time found whose first multiplication is a worksheet")
     runs = {}
+    nines = None  # found on the text screen, the first flavour
     with tempfile.TemporaryDirectory() as folder:
         for flavour in figures.FLAVOURS:
-            runs[flavour[0]] = run_flavour(qwizard, flavour, seed, folder)
+            runs[flavour[0]], nines = run_flavour(qwizard, flavour, seed, nines, folder)
             print(f"{flavour[0]}: {len(runs[flavour[0]])} functions", file=sys.stderr)
     flavours = [f[0] for f in figures.FLAVOURS]
     counts = collections.Counter()
