@@ -18,8 +18,11 @@ option(QWIZARD_SESSION_LAYOUT "Place the code a session runs together at the sta
 
 set(QWIZARD_SESSION_LAYOUT_ACTIVE OFF)
 if(QWIZARD_SESSION_LAYOUT AND NOT QWIZARD_SANITIZE AND NOT QWIZARD_FUZZ)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -Wl,--version OUTPUT_VARIABLE qwizard_linker_version
-                  ERROR_QUIET RESULT_VARIABLE qwizard_linker_result)
+  # The linker the program's link uses: the compiler's, unless the linker
+  # flags choose another (-fuse-ld=...).
+  separate_arguments(qwizard_link_flags NATIVE_COMMAND "${CMAKE_EXE_LINKER_FLAGS}")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${qwizard_link_flags} -Wl,--version
+                  OUTPUT_VARIABLE qwizard_linker_version ERROR_QUIET RESULT_VARIABLE qwizard_linker_result)
   if(qwizard_linker_result EQUAL 0 AND qwizard_linker_version MATCHES "GNU ld")
     set(QWIZARD_SESSION_LAYOUT_ACTIVE ON)
     add_compile_options(-ffunction-sections)
