@@ -91,9 +91,8 @@ def run_flavour(qwizard, flavour, seed, nines, folder):
         subprocess.run(["callgrind_control", "--dump", str(self.pid)], capture_output=True)
         for _ in range(3):
             self.send(b"\r")
-            got = b""
             while (chunk := self.read(3.0)) not in (None, b""):
-                got += chunk
+                pass  # drawn; read on until it has gone quiet
             if chunk is None:
                 break  # the program has ended
         return 0
