@@ -39,7 +39,10 @@ class Presenter {
   virtual ~Presenter() = default;
 
   // The next key typed, in order, or nothing when none is waiting. Never
-  // waits. `screen` is what the learner sees as the key is taken.
+  // waits for a key. `screen` is what the learner sees as the key is taken;
+  // when none is waiting, a presenter may show the screen's changes first,
+  // as the program then waits for a key (WaitForKey) with nothing drawn in
+  // between.
   virtual std::optional<Key> TakeKey(Screen& screen) = 0;
 
   // Shows the screen's changes and blocks until a key is waiting or an
