@@ -4,8 +4,8 @@ terminal session runs, in the order the link places them together at the
 start of the program's code (cmake/SessionLayout.cmake).
 
 The kernel maps a program's code in 64 KB blocks around every page it runs,
-so a session that runs 150 KB of code spread over 800 KB keeps most of the
-800 KB resident. Placed together, the code a session runs fills a few blocks.
+so a session that runs about 100 KB of code spread over 800 KB keeps most of
+the 800 KB resident. Placed together, the code a session runs fills a few blocks.
 
 It runs the session of bench/figures.py (the count typed with rub-outs, a
 worksheet answered three times, the results table) in every flavour under
@@ -162,19 +162,16 @@ def main():
         for flavour in figures.FLAVOURS:
             runs[flavour[0]], nines = run_flavour(qwizard, flavour, seed, nines, folder)
             print(f"{flavour[0]}: {len(runs[flavour[0]])} functions", file=sys.stderr)
-    flavours = [f[0] for f in figures.FLAVOURS]
     counts = collections.Counter()
     first = {}
-    for index, name in enumerate(flavours):
-        for function in runs[name]:
+    for index, flavour in enumerate(figures.FLAVOURS):
+        for function in runs[flavour[0]]:
             counts[function] += 1
             first.setdefault(function, index)
     in_archive = archive_objects(build)
     entries = []  # (how many flavours, first flavour, entry)
     seen = set()
     for function in counts:
-        if function.startswith(("0x", "(", "???")):
-            continue  # no symbol: the PLT, or the start-up code before main
         if function in in_archive and not function.startswith("_Z"):
             wanted = sorted(in_archive[function])
         else:
