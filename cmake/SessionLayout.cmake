@@ -2,7 +2,7 @@
 # CMakeLists.txt before the targets are made.
 #
 # The kernel maps a program's code in blocks of 64 KB around every page that
-# runs. A session runs some 150 KB of the program's 800 KB of code, but
+# runs. A session runs about 100 KB of the program's 800 KB of code, but
 # spread over it as the link placed it, that keeps most of the 800 KB
 # resident. So every function goes in a section of its own
 # (-ffunction-sections; the static C++ runtime is built so too), and a link
