@@ -97,8 +97,11 @@ void Screen::SetColor(int fg, int bg) {
 void Screen::ClearScreen() {
   const Cell blank{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_), mode_ == DisplayMode::kText};
   cells_.fill(blank);
-  if (!page_blank_) std::memset(page_.data(), 0, page_.size());
-  page_blank_ = true;
+  // Only the rows drawn on: the others hold 0 already.
+  constexpr auto kRowBytes = static_cast<std::size_t>(kCellHeight * kWidth);
+  for (std::size_t r = 0; r < drawn_rows_.size(); ++r)
+    if (drawn_rows_[r]) std::memset(page_.data() + r * kRowBytes, 0, kRowBytes);
+  drawn_rows_.reset();
   row_ = 1;
   col_ = 1;
   changes_.cells.set();
@@ -133,7 +136,7 @@ void Screen::PutChar(std::uint8_t ch) {
     // everywhere else.
     const int x0 = (col_ - 1) * kCellWidth;
     const int y0 = (row_ - 1) * kCellHeight;
-    page_blank_ = false;
+    drawn_rows_.set(static_cast<std::size_t>(row_ - 1));
     for (int y = 0; y < kCellHeight; ++y) {
       const std::uint8_t bits = kGlyphs[ch][y];
       std::uint8_t* line = &page_[static_cast<std::size_t>((y0 + y) * kWidth + x0)];
@@ -195,11 +198,15 @@ void Screen::ScrollUp() {
   std::copy(first + kCols, first + kScrollRows * kCols, first);
   const Cell blank{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_), mode_ == DisplayMode::kText};
   std::fill(first + (kScrollRows - 1) * kCols, first + kScrollRows * kCols, blank);
-  if (!page_blank_) {
+  if (drawn_rows_.any()) {
     const auto rows = static_cast<std::size_t>(kCellHeight * kWidth);
     std::uint8_t* page = page_.data();
     std::memmove(page, page + rows, (kScrollRows - 1) * rows);
     std::memset(page + (kScrollRows - 1) * rows, 0, rows);
+    // The rows' marks move with them; the new row 24 is blank.
+    constexpr auto kLast = static_cast<std::size_t>(kScrollRows - 1);
+    for (std::size_t r = 0; r < kLast; ++r) drawn_rows_[r] = drawn_rows_[r + 1];
+    drawn_rows_[kLast] = false;
   }
 
   // The marks move with the rows they belong to; the new row 24 is all new.
@@ -217,7 +224,7 @@ void Screen::ScrollUp() {
 void Screen::ShownPixels(int y, int x_begin, int x_end, std::uint8_t* out) const {
   const auto bg = static_cast<std::uint8_t>(bg_);
   const int n = x_end - x_begin;
-  if (page_.empty()) {
+  if (page_.empty() || !drawn_rows_[static_cast<std::size_t>(y / kCellHeight)]) {
     std::fill(out, out + n, bg);
     return;
   }
@@ -236,8 +243,8 @@ void Screen::SetPixel(int x, int y, int color) {
   std::uint8_t& p = page_[static_cast<std::size_t>(y * kWidth + x)];
   if (p == color) return;
   p = static_cast<std::uint8_t>(color);
-  page_blank_ = false;
   const int row = y / kCellHeight + 1;
+  drawn_rows_.set(static_cast<std::size_t>(row - 1));
   const int col = x / kCellWidth + 1;
   cells_[Index(row, col)].printed = false;
   MarkCell(row, col);
@@ -305,7 +312,6 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
   CheckColor(border);
   const int x0 = PageCoordinate(xd), y0 = PageCoordinate(yd);
   if (x0 < 0 || x0 >= kWidth || y0 < 0 || y0 >= kHeight) return;
-  page_blank_ = false;
   const auto border_byte = static_cast<std::uint8_t>(border);
   const std::uint64_t border_bytes = border_byte * kEveryByte;
 
@@ -386,6 +392,7 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
   for (int y = top; y <= bottom; ++y) {
     std::uint8_t* line = &page_[static_cast<std::size_t>(y * kWidth)];
     for (int x = 0; x < kWidth; ++x) line[x] = static_cast<std::uint8_t>(line[x] & ~kTaken);
+    drawn_rows_.set(static_cast<std::size_t>(y / kCellHeight));
   }
   for (int row = 1; row <= kRows; ++row) {
     for (int half = 0; half < 2; ++half) {

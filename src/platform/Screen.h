@@ -137,6 +137,9 @@ class Screen {
   const std::uint8_t* page_row(int y) const {
     return page_.empty() ? nullptr : page_.data() + static_cast<std::size_t>(y * kWidth);
   }
+  // Text row `row` (1 to 25) of the page holds 0 in every pixel: nothing was
+  // drawn there since the page was made or cleared.
+  bool page_row_blank(int row) const { return !drawn_rows_[static_cast<std::size_t>(row - 1)]; }
   // The colour a page pixel shows.
   int ShownPixelColor(int x, int y) const {
     const int v = pixel(x, y);
@@ -173,9 +176,11 @@ class Screen {
   bool cursor_visible_ = false;
   std::array<Cell, kRows * kCols> cells_{};
   PageBuffer page_;  // empty until the graphics mode is first set
-  // No pixel has been written since the page was made or cleared: clearing
-  // it again writes nothing.
-  bool page_blank_ = true;
+  // The text rows of the page drawn on since it was made or cleared. The
+  // others hold 0 in every pixel: a clear writes nothing there, and readers
+  // need not read them (a row of the page never written is not yet in
+  // memory, and reading it would bring it in).
+  std::bitset<kRows> drawn_rows_;
   std::uint64_t scroll_count_ = 0;
   ScreenChanges changes_;
 };

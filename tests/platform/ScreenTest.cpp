@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <random>
 #include <string>
@@ -409,6 +410,50 @@ TEST(ScreenGraphics, EveryWayOfDrawingIsClearedAgain) {
     }
     EXPECT_EQ(left, 0);
     EXPECT_EQ(kept, drawn);
+  }
+}
+
+// The rows nothing was drawn on are shown without being read: after any mix
+// of drawing, scrolling and clearing, what the page shows row by row must be
+// what it holds pixel by pixel, and a row said to be blank must hold 0.
+TEST(ScreenGraphics, BlankRowsShowWhatThePageHolds) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Screen s;
+    s.SetDisplayMode(DisplayMode::kGraphics);
+    const int steps = pick(1, 30);
+    for (int i = 0; i < steps; ++i) {
+      switch (pick(0, 6)) {
+        case 0: s.DrawLine(pick(-20, 660), pick(-20, 370), pick(-20, 660), pick(-20, 370), LineKind::kLine); break;
+        case 1: s.DrawLine(pick(0, 639), pick(0, 349), pick(0, 639), pick(0, 349), LineKind::kBox); break;
+        case 2:
+          s.Locate(pick(1, 25), pick(1, 70));
+          s.PrintText("W8", pick(0, 2) == 0 ? Ending::kLine : Ending::kNone);
+          break;
+        case 3: s.PaintRegion(pick(0, 639), pick(0, 349), pick(0, 15), 15); break;
+        case 4:  // rows 1 to 24 scroll up
+          s.Locate(pick(24, 25), 1);
+          s.PrintText("", Ending::kLine);
+          break;
+        case 5:
+          if (pick(0, 3) == 0) s.ClearScreen();
+          break;
+        case 6: s.SetColor(pick(1, 15), pick(0, 15)); break;
+      }
+    }
+    std::array<std::uint8_t, Screen::kWidth> shown{};
+    for (int y = 0; y < Screen::kHeight; ++y) {
+      s.ShownPixels(y, 0, Screen::kWidth, shown.data());
+      const bool blank = s.page_row_blank(y / Screen::kCellHeight + 1);
+      for (int x = 0; x < Screen::kWidth; ++x) {
+        ASSERT_EQ(shown[static_cast<std::size_t>(x)], s.ShownPixelColor(x, y))
+            << "seed " << seed << " at " << x << "," << y;
+        if (blank) {
+          ASSERT_EQ(s.pixel(x, y), 0) << "seed " << seed << " at " << x << "," << y;
+        }
+      }
+    }
   }
 }
 

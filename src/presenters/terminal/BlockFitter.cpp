@@ -86,7 +86,7 @@ BlockCell FitBlock(const Screen& screen, int row, int col) {
 
   BlockCell out;
   const std::uint8_t* page = screen.page_row(0);
-  const int uniform = page ? UniformValue(page, x0, y0) : 0;
+  const int uniform = page && !screen.page_row_blank(row) ? UniformValue(page, x0, y0) : 0;
   if (uniform >= 0) {
     out.fg = out.bg = static_cast<std::uint8_t>(uniform == 0 ? screen.background() : uniform);
     return out;
