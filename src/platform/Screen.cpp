@@ -240,10 +240,13 @@ void Screen::ShownPixels(int y, int x_begin, int x_end, std::uint8_t* out) const
 
 void Screen::SetPixel(int x, int y, int color) {
   if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
-  std::uint8_t& p = page_[static_cast<std::size_t>(y * kWidth + x)];
-  if (p == color) return;
-  p = static_cast<std::uint8_t>(color);
   const int row = y / kCellHeight + 1;
+  std::uint8_t& p = page_[static_cast<std::size_t>(y * kWidth + x)];
+  // A blank row is not read: its first touch is then a write, which brings
+  // its memory in once.
+  const bool blank = !drawn_rows_[static_cast<std::size_t>(row - 1)];
+  if (blank ? color == 0 : p == color) return;
+  p = static_cast<std::uint8_t>(color);
   drawn_rows_.set(static_cast<std::size_t>(row - 1));
   const int col = x / kCellWidth + 1;
   cells_[Index(row, col)].printed = false;

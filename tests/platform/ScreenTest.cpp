@@ -439,7 +439,7 @@ TEST(ScreenGraphics, BlankRowsShowWhatThePageHolds) {
         case 5:
           if (pick(0, 3) == 0) s.ClearScreen();
           break;
-        case 6: s.SetColor(pick(1, 15), pick(0, 15)); break;
+        case 6: s.SetColor(pick(0, 15), pick(0, 15)); break;
       }
     }
     std::array<std::uint8_t, Screen::kWidth> shown{};
