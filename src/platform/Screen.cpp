@@ -98,7 +98,6 @@ void Screen::ClearScreen() {
   const Cell blank{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_), mode_ == DisplayMode::kText};
   cells_.fill(blank);
   // Only the rows drawn on: the others hold 0 already.
-  constexpr auto kRowBytes = static_cast<std::size_t>(kCellHeight * kWidth);
   for (std::size_t r = 0; r < drawn_rows_.size(); ++r)
     if (drawn_rows_[r]) std::memset(page_.data() + r * kRowBytes, 0, kRowBytes);
   drawn_rows_.reset();
@@ -238,16 +237,24 @@ void Screen::ShownPixels(int y, int x_begin, int x_end, std::uint8_t* out) const
   for (; x < n; ++x) out[x] = row[x] == 0 ? bg : row[x];
 }
 
+void Screen::DrawOnRow(int row) {
+  const auto r = static_cast<std::size_t>(row - 1);
+  if (drawn_rows_[r]) return;
+  drawn_rows_.set(r);
+  // Written once before anything reads it: a row never written is not in
+  // memory yet, and a read first would bring each of its pages in twice
+  // (once to read, once to write).
+  std::memset(page_.data() + r * kRowBytes, 0, kRowBytes);
+}
+
 void Screen::SetPixel(int x, int y, int color) {
   if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
   const int row = y / kCellHeight + 1;
+  if (color == 0 && page_row_blank(row)) return;  // it holds 0 already
+  DrawOnRow(row);
   std::uint8_t& p = page_[static_cast<std::size_t>(y * kWidth + x)];
-  // A blank row is not read: its first touch is then a write, which brings
-  // its memory in once.
-  const bool blank = !drawn_rows_[static_cast<std::size_t>(row - 1)];
-  if (blank ? color == 0 : p == color) return;
+  if (p == color) return;
   p = static_cast<std::uint8_t>(color);
-  drawn_rows_.set(static_cast<std::size_t>(row - 1));
   const int col = x / kCellWidth + 1;
   cells_[Index(row, col)].printed = false;
   MarkCell(row, col);
@@ -338,7 +345,13 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
   std::array<CellRowMask, kRows> changed_cells{};
   // Pushes a seed at the start of every run of open pixels in [left, end) of
   // row ny.
+  // A blank row is all open (unless 0 is the border): it is about to be
+  // filled, so it is drawn on before it is read.
+  const auto reading = [&](int y) {
+    if (border_byte != 0) DrawOnRow(y / kCellHeight + 1);
+  };
   auto find_runs = [&](int ny, int left, int end, int from_y, int from_left, int from_end) {
+    reading(ny);
     const std::uint8_t* next = &page_[static_cast<std::size_t>(ny * kWidth)];
     bool in_run = false;
     int x = left;
@@ -364,6 +377,7 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
     }
     while (x < end) one();
   };
+  reading(y0);
   while (!seeds.empty()) {
     const Seed seed = seeds.back();
     seeds.pop_back();

@@ -156,10 +156,13 @@ class Screen {
   ScreenChanges TakeChanges();
 
  private:
+  static constexpr auto kRowBytes = static_cast<std::size_t>(kCellHeight * kWidth);  // a text row's pixels
   static std::size_t Index(int row, int col) { return static_cast<std::size_t>((row - 1) * kCols + (col - 1)); }
   void PutChar(std::uint8_t ch);
   void ZoneEnd();
   void ScrollUp();
+  // Text row `row` of the page is about to be drawn on.
+  void DrawOnRow(int row);
   void SetPixel(int x, int y, int color);
   // One bit a cell of a text row, column 1 in bit 0 of the first word.
   using CellRowMask = std::array<std::uint64_t, 2>;
