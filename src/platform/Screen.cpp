@@ -198,10 +198,9 @@ void Screen::ScrollUp() {
   const Cell blank{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_), mode_ == DisplayMode::kText};
   std::fill(first + (kScrollRows - 1) * kCols, first + kScrollRows * kCols, blank);
   if (drawn_rows_.any()) {
-    const auto rows = static_cast<std::size_t>(kCellHeight * kWidth);
     std::uint8_t* page = page_.data();
-    std::memmove(page, page + rows, (kScrollRows - 1) * rows);
-    std::memset(page + (kScrollRows - 1) * rows, 0, rows);
+    std::memmove(page, page + kRowBytes, (kScrollRows - 1) * kRowBytes);
+    std::memset(page + (kScrollRows - 1) * kRowBytes, 0, kRowBytes);
     // The rows' marks move with them; the new row 24 is blank.
     constexpr auto kLast = static_cast<std::size_t>(kScrollRows - 1);
     for (std::size_t r = 0; r < kLast; ++r) drawn_rows_[r] = drawn_rows_[r + 1];
@@ -343,13 +342,14 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
   // The cells whose pixels changed, noted per span and marked once at the
   // end (a cell has fourteen pixel rows).
   std::array<CellRowMask, kRows> changed_cells{};
-  // Pushes a seed at the start of every run of open pixels in [left, end) of
-  // row ny.
-  // A blank row is all open (unless 0 is the border): it is about to be
-  // filled, so it is drawn on before it is read.
+  // Every row the fill reads is drawn on first (that also marks every row it
+  // fills). A blank row is all open unless 0 is the border: it is about to
+  // be filled; where 0 is the border, a blank row has nothing to fill.
   const auto reading = [&](int y) {
     if (border_byte != 0) DrawOnRow(y / kCellHeight + 1);
   };
+  // Pushes a seed at the start of every run of open pixels in [left, end) of
+  // row ny.
   auto find_runs = [&](int ny, int left, int end, int from_y, int from_left, int from_end) {
     reading(ny);
     const std::uint8_t* next = &page_[static_cast<std::size_t>(ny * kWidth)];
@@ -409,7 +409,6 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
   for (int y = top; y <= bottom; ++y) {
     std::uint8_t* line = &page_[static_cast<std::size_t>(y * kWidth)];
     for (int x = 0; x < kWidth; ++x) line[x] = static_cast<std::uint8_t>(line[x] & ~kTaken);
-    drawn_rows_.set(static_cast<std::size_t>(y / kCellHeight));
   }
   for (int row = 1; row <= kRows; ++row) {
     for (int half = 0; half < 2; ++half) {
