@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -97,13 +99,45 @@ bool SameTerminal(int a, int b) {
   return sa.st_rdev == sb.st_rdev;
 }
 
+int OpenTerminal(const char* name) { return open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
+
+#ifdef __linux__
+// A pseudo-terminal opened by the name its device number gives, when that
+// name is the very file `st` describes (another /dev/pts, as in a
+// container, has other terminals under the same numbers). -1 otherwise.
+int OpenPseudoTerminal(const struct stat& st) {
+  constexpr unsigned kPseudoTerminalMajor = 136;  // /dev/pts/N is (136, N)
+  if (!S_ISCHR(st.st_mode) || major(st.st_rdev) != kPseudoTerminalMajor) return -1;
+  char name[32];
+  std::snprintf(name, sizeof name, "/dev/pts/%u", minor(st.st_rdev));
+  const int tty = OpenTerminal(name);
+  if (tty < 0) return -1;
+  struct stat opened {};
+  if (fstat(tty, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
+      opened.st_rdev != st.st_rdev) {
+    close(tty);
+    return -1;
+  }
+  return tty;
+}
+#endif
+
 // The terminal of `fd` opened once more, not blocking: a descriptor of the
 // program's own, so that the shell's (shared with standard input and output)
 // keeps its flags. -1 when it cannot be had.
 int OpenNonBlocking(int fd) {
+#ifdef __linux__
+  // A pseudo-terminal, as most are, is found without asking for its name,
+  // which goes through /proc and costs several times the open.
+  struct stat st {};
+  if (fstat(fd, &st) == 0) {
+    const int tty = OpenPseudoTerminal(st);
+    if (tty >= 0) return tty;
+  }
+#endif
   char name[256];
   if (ttyname_r(fd, name, sizeof name) != 0) return -1;
-  const int tty = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int tty = OpenTerminal(name);
   if (tty < 0) return -1;
   if (!SameTerminal(tty, fd)) {
     close(tty);
