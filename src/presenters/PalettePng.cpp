@@ -45,7 +45,7 @@ void PackRow(const std::uint8_t* from, png_byte* to) {
 
 }  // namespace
 
-bool AppendPalettePng(const PageRowSource& rows, const PngDeflate& deflate, std::string& out) {
+bool AppendPalettePng(const PageRowSource& rows, const PngDeflate& deflate, std::string& out, int height) {
   const std::size_t kept = out.size();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -66,13 +66,13 @@ bool AppendPalettePng(const PageRowSource& rows, const PngDeflate& deflate, std:
   png_set_compression_window_bits(png, deflate.window_bits);
   png_set_compression_mem_level(png, deflate.memory_level);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, Screen::kWidth, Screen::kHeight, kPngBitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, Screen::kWidth, static_cast<png_uint_32>(height), kPngBitDepth, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, kPalette.size()> palette{};
   for (std::size_t i = 0; i < kPalette.size(); ++i) palette[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
   png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_write_info(png, info);
-  for (int y = 0; y < Screen::kHeight; ++y) {
+  for (int y = 0; y < height; ++y) {
     rows(y, colors.data());
     PackRow(colors.data(), row.data());
     png_write_row(png, row.data());

@@ -82,6 +82,13 @@ inline constexpr char kKittyTransmitPagePng[] = "a=T,f=100,q=2,C=1,i=1,";
 // overwritten (X=1): 24-bit RGB, zlib-compressed, no replies. Its place, size
 // and the data follow.
 inline constexpr char kKittyEditPage[] = "a=f,r=1,i=1,f=24,o=z,q=2,X=1,";
+// The same for rows of the page as a PNG (its size is in the PNG as well).
+inline constexpr char kKittyEditPagePng[] = "a=f,r=1,i=1,f=100,q=2,X=1,";
+// A page as a new image 1 that is not shown yet, as a PNG, no replies; the
+// rows that differ from it follow as changes in place, and then it is shown.
+inline constexpr char kKittyTransmitHiddenPagePng[] = "a=t,f=100,q=2,i=1,";
+// Image 1 shown at the top-left, at the cursor, which stays where it is.
+inline constexpr char kKittyShowPage[] = "\x1b_Ga=p,i=1,q=2,C=1\x1b\\";
 inline constexpr char kKittyMore[] = "m=1;";  // more chunks of this image's data follow
 inline constexpr char kKittyLast[] = "m=0;";  // the last chunk
 // Image 1 and its placements deleted, no reply.

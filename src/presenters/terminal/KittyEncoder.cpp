@@ -8,6 +8,7 @@
 #include "platform/Picture.h"
 #include "presenters/PalettePng.h"
 #include "presenters/terminal/EscapeSequences.h"
+#include "presenters/terminal/PlainPages.h"
 
 namespace qw {
 namespace {
@@ -79,7 +80,7 @@ std::string CompressedRgb(const Screen& screen, const PageCursor& cursor, int x0
 }
 
 // The command `keys` with the data, in chunks the terminal takes.
-void AppendCommand(std::string_view keys, const std::string& data, std::string& out) {
+void AppendCommand(std::string_view keys, std::string_view data, std::string& out) {
   std::string encoded;
   encoded.reserve((data.size() + 2) / 3 * 4);
   AppendBase64(reinterpret_cast<const unsigned char*>(data.data()), data.size(), encoded);
@@ -95,25 +96,68 @@ void AppendCommand(std::string_view keys, const std::string& data, std::string& 
   } while (at < encoded.size());
 }
 
+// Rows first_row to last_row (from 1) of image 1 replaced in place with the
+// page's, as a PNG of their pixel rows.
+void AppendKittyRows(const Screen& screen, const PageCursor& cursor, int first_row, int last_row, std::string& out) {
+  const int y0 = (first_row - 1) * Screen::kCellHeight;
+  const int h = (last_row - first_row + 1) * Screen::kCellHeight;
+  std::string png;
+  const auto rows = [&](int y, std::uint8_t* colors) { ShownRow(screen, cursor, y0 + y, 0, Screen::kWidth, colors); };
+  if (!AppendPalettePng(rows, kPageDeflate, png, h)) {
+    // Out of memory for the PNG: the rows as RGB.
+    AppendKittyCells(screen, cursor, first_row, 1, last_row, Screen::kCols, out);
+    return;
+  }
+  std::string keys(esc::kKittyEditPagePng);
+  keys += "x=0,y=";
+  esc::AppendNumber(keys, y0);
+  keys += ",s=";
+  esc::AppendNumber(keys, Screen::kWidth);
+  keys += ",v=";
+  esc::AppendNumber(keys, h);
+  keys += ',';
+  AppendCommand(keys, png, out);
+}
+
 }  // namespace
 
 void AppendKittyPage(const Screen& screen, const PageCursor& cursor, std::string& out) {
-  // The whole page as a PNG of its 16 colours: a sixth of the bytes of RGB
-  // to deflate, and a fifth of the data to send.
-  std::string png;
-  const auto rows = [&](int y, std::uint8_t* colors) { ShownRow(screen, cursor, y, 0, Screen::kWidth, colors); };
-  if (AppendPalettePng(rows, kPageDeflate, png)) {
-    AppendCommand(esc::kKittyTransmitPagePng, png, out);
+  // A text row shows the plain background when nothing is drawn on it and
+  // the cursor is elsewhere.
+  const auto plain = [&](int row) { return screen.page_row_blank(row) && !(cursor.shown && cursor.row == row); };
+  bool any_plain = false;
+  for (int row = 1; row <= Screen::kRows && !any_plain; ++row) any_plain = plain(row);
+  if (!any_plain) {
+    // The whole page as a PNG of its 16 colours: a sixth of the bytes of RGB
+    // to deflate, and a fifth of the data to send.
+    std::string png;
+    const auto rows = [&](int y, std::uint8_t* colors) { ShownRow(screen, cursor, y, 0, Screen::kWidth, colors); };
+    if (AppendPalettePng(rows, kPageDeflate, png)) {
+      AppendCommand(esc::kKittyTransmitPagePng, png, out);
+      return;
+    }
+    // Out of memory for the PNG: the page as RGB.
+    std::string keys(esc::kKittyTransmitPage);
+    keys += "s=";
+    esc::AppendNumber(keys, Screen::kWidth);
+    keys += ",v=";
+    esc::AppendNumber(keys, Screen::kHeight);
+    keys += ',';
+    AppendCommand(keys, CompressedRgb(screen, cursor, 0, 0, Screen::kWidth, Screen::kHeight), out);
     return;
   }
-  // Out of memory for the PNG: the page as RGB.
-  std::string keys(esc::kKittyTransmitPage);
-  keys += "s=";
-  esc::AppendNumber(keys, Screen::kWidth);
-  keys += ",v=";
-  esc::AppendNumber(keys, Screen::kHeight);
-  keys += ',';
-  AppendCommand(keys, CompressedRgb(screen, cursor, 0, 0, Screen::kWidth, Screen::kHeight), out);
+  // The ready page in the background colour, and only the runs of rows that
+  // show more deflated onto it: rows left plain cost nothing to encode. The
+  // image is shown once it is whole.
+  AppendCommand(esc::kKittyTransmitHiddenPagePng, PlainPagePng(screen.background()), out);
+  for (int first = 1; first <= Screen::kRows; ++first) {
+    if (plain(first)) continue;
+    int last = first;
+    while (last < Screen::kRows && !plain(last + 1)) ++last;
+    AppendKittyRows(screen, cursor, first, last, out);
+    first = last;
+  }
+  out += esc::kKittyShowPage;
 }
 
 void AppendKittyCells(const Screen& screen, const PageCursor& cursor, int first_row, int first_col, int last_row,

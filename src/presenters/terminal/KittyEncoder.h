@@ -1,7 +1,9 @@
 // Encodes the 640x350 page for terminals that take kitty graphics: the whole
-// page as image 1, or a rectangle of cells replaced in place in image 1, as
-// 24-bit RGB in the exact palette, zlib-compressed. The terminal renderer
-// sends it where the terminal answered the kitty graphics query.
+// page as image 1 (a PNG of its 16 colours; where text rows show only the
+// background, the ready page in that colour with the other rows replaced in
+// place), or a rectangle of cells replaced in place in image 1, as 24-bit
+// RGB in the exact palette, zlib-compressed. The terminal renderer sends it
+// where the terminal answered the kitty graphics query.
 #pragma once
 
 #include <string>

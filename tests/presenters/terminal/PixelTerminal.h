@@ -1,9 +1,10 @@
 // Test support: the picture a pixel terminal shows, read back from the frames
 // the renderer sends. Sixel images are painted as a terminal in sixel
 // display mode paints them (from the top-left, P2 = 1: only the pixels an
-// image sets change), kitty image 1 is made, changed in place and deleted as
-// its commands say (from RGB or a PNG), and a cleared screen clears the picture. Colours are
-// read back as the colour numbers whose exact colours were sent.
+// image sets change), kitty image 1 is made (shown at once, or shown by a
+// later command of the same frame), changed in place and deleted as its
+// commands say (from RGB or a PNG), and a cleared screen clears the picture.
+// Colours are read back as the colour numbers whose exact colours were sent.
 #pragma once
 
 #include <zlib.h>
@@ -48,6 +49,7 @@ class PixelTerminal {
         ++i;
       }
     }
+    if (hidden_) Fail("a kitty image made and not shown by the end of the frame");
   }
 
   const Picture& canvas() const { return canvas_; }
@@ -168,15 +170,22 @@ class PixelTerminal {
     if (command_["q"] != "2") Fail("a kitty command that asks for a reply");
     if (action == "d") {
       canvas_.assign(kSize, kNothing);
+      hidden_ = false;
       return;
     }
-    if (action != "T" && action != "f") return Fail("a kitty action not known here: " + action);
+    if (action == "p") {
+      if (command_["i"] != "1" || command_["C"] != "1") return Fail("not image 1 shown where the cursor stays");
+      if (!hidden_) Fail("a kitty image shown that was not made hidden");
+      hidden_ = false;
+      return;
+    }
+    if (action != "T" && action != "t" && action != "f") return Fail("a kitty action not known here: " + action);
     const bool png = command_["f"] == "100";
     if (command_["i"] != "1" || (command_["f"] != "24" && !png)) return Fail("not image 1 in 24-bit RGB or PNG");
     if (action == "f" && (command_["r"] != "1" || command_["X"] != "1"))
       return Fail("a change that is not to the root frame, pixels overwritten");
-    if (png && (action != "T" || command_.count("o")))
-      return Fail("a PNG that is not a new image, or compressed again");
+    if (png && command_.count("o")) return Fail("a PNG compressed again");
+    if (action == "t") hidden_ = true;
     int w = png ? 0 : std::stoi(command_["s"]), h = png ? 0 : std::stoi(command_["v"]);
     const int x0 = action == "f" ? std::stoi(command_["x"]) : 0;
     const int y0 = action == "f" ? std::stoi(command_["y"]) : 0;
@@ -186,6 +195,9 @@ class PixelTerminal {
       if (!image) return Fail("kitty data that is not a PNG that decodes");
       w = static_cast<int>(image->width);
       h = static_cast<int>(image->height);
+      if ((command_.count("s") && command_["s"] != std::to_string(w)) ||
+          (command_.count("v") && command_["v"] != std::to_string(h)))
+        return Fail("a PNG of another size than the command gives");
       bytes.assign(image->pixels.begin(), image->pixels.end());
     } else if (command_["o"] == "z") {
       std::string raw(static_cast<std::size_t>(w * h * 3), '\0');
@@ -197,7 +209,7 @@ class PixelTerminal {
       bytes = raw;
     }
     if (bytes.size() != static_cast<std::size_t>(w * h * 3)) return Fail("kitty data not of the rectangle's size");
-    if (action == "T") canvas_.assign(kSize, kNothing);
+    if (action != "f") canvas_.assign(kSize, kNothing);
     if (x0 < 0 || y0 < 0 || x0 + w > Screen::kWidth || y0 + h > Screen::kHeight)
       return Fail("a rectangle off the page");
     for (int y = 0; y < h; ++y) {
@@ -253,6 +265,7 @@ class PixelTerminal {
   std::map<std::string, std::string> command_;
   std::string data_;
   bool pending_ = false;
+  bool hidden_ = false;  // image 1 made and not shown yet
 };
 
 }  // namespace qw::test

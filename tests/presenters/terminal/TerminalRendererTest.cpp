@@ -12,6 +12,7 @@
 #include "platform/Picture.h"
 #include "presenters/terminal/BlockFitter.h"
 #include "presenters/terminal/PixelTerminal.h"
+#include "presenters/terminal/PlainPages.h"
 #include "presenters/terminal/SixelEncoder.h"
 #include "presenters/terminal/VirtualTerminal.h"
 
@@ -452,6 +453,82 @@ TEST(TerminalRendererTest, PixelFramesOfChangesEndAsTheWholePage) {
       EXPECT_EQ(terminal.errors(), "") << what;
       EXPECT_EQ(FirstDifference(terminal.canvas(), ExpectedPage(screen)), "") << what;
     }
+  }
+}
+
+// The first kitty picture of a page whose text rows are partly blank: the
+// ready page in the background colour, each run of the other rows (the
+// cursor's among them) replaced in place, then the page shown; a page drawn
+// on in every row goes as one PNG.
+TEST(TerminalRendererTest, AKittyPageStartsFromThePlainPageInItsBackground) {
+  const struct {
+    const char* what;
+    std::set<int> drawn;  // the text rows written on
+    int background;
+    int cursor_row;  // 0: no cursor
+    std::size_t changes;
+  } cases[] = {
+      {"a box in the middle", {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 1, 0, 1},
+      {"rows apart, the cursor on a blank one", {1, 3, 25}, 4, 10, 4},
+      {"the cursor next to a drawn row", {9}, 0, 10, 1},
+      {"nothing drawn", {}, 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Screen screen;
+    screen.SetDisplayMode(DisplayMode::kGraphics);
+    screen.SetColor(14, c.background);
+    for (const int row : c.drawn) {
+      screen.Locate(row, 1 + row);
+      screen.PrintText("#", Ending::kNone);
+    }
+    if (c.cursor_row > 0) {
+      screen.Locate(c.cursor_row, 30);
+      screen.SetCursorVisible(true);
+    }
+    TerminalRenderer renderer(ColorDepth::kTrueColor, PageOutput::kKitty);
+    std::string frame;
+    renderer.Render(screen, frame);
+    test::PixelTerminal terminal;
+    terminal.Feed(frame);
+    EXPECT_EQ(terminal.errors(), "") << c.what;
+    EXPECT_EQ(FirstDifference(terminal.canvas(), ExpectedPage(screen)), "") << c.what;
+    auto count = [&](const std::string& text) {
+      std::size_t n = 0;
+      for (std::size_t at = frame.find(text); at != std::string::npos; at = frame.find(text, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("a=t,"), 1u) << c.what;
+    EXPECT_EQ(count("a=f,"), c.changes) << c.what;
+    EXPECT_EQ(count("a=p,"), 1u) << c.what;
+  }
+
+  Screen full = FramedPage();
+  for (int row = 1; row <= 25; ++row) {
+    full.Locate(row, 40);
+    full.PrintText("+", Ending::kNone);
+  }
+  TerminalRenderer renderer(ColorDepth::kTrueColor, PageOutput::kKitty);
+  std::string frame;
+  renderer.Render(full, frame);
+  test::PixelTerminal terminal;
+  terminal.Feed(frame);
+  EXPECT_EQ(terminal.errors(), "");
+  EXPECT_EQ(FirstDifference(terminal.canvas(), ExpectedPage(full)), "");
+  EXPECT_NE(frame.find("a=T,f=100"), std::string::npos);
+  EXPECT_EQ(frame.find("a=f,"), std::string::npos);
+}
+
+// The ready pages are the page in each colour.
+TEST(KittyEncoderTest, ThePlainPagesAreThePageInEachColour) {
+  for (int color = 0; color < 16; ++color) {
+    const auto image = test::DecodePng(PlainPagePng(color));
+    ASSERT_TRUE(image) << color;
+    ASSERT_EQ(image->width, 640u);
+    ASSERT_EQ(image->height, 350u);
+    const Rgb& want = kPalette[static_cast<std::size_t>(color)];
+    for (std::size_t i = 0; i < image->pixels.size(); i += 3)
+      ASSERT_TRUE(image->pixels[i] == want.r && image->pixels[i + 1] == want.g && image->pixels[i + 2] == want.b)
+          << "colour " << color << ", pixel " << i / 3;
   }
 }
 
