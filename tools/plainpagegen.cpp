@@ -32,13 +32,20 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string name = "kPage" + std::to_string(color);
-    text += "constexpr unsigned char " + name + "[] = {";
+    text += "constexpr unsigned char ";
+    text += name;
+    text += "[] = {";
     for (std::size_t i = 0; i < png.size(); ++i) {
       text += i % 16 == 0 ? "\n    " : " ";
-      text += std::to_string(static_cast<unsigned char>(png[i])) + ",";
+      text += std::to_string(static_cast<unsigned char>(png[i]));
+      text += ',';
     }
     text += "\n};\n";
-    table += "    std::string_view(reinterpret_cast<const char*>(" + name + "), sizeof " + name + "),\n";
+    table += "    std::string_view(reinterpret_cast<const char*>(";
+    table += name;
+    table += "), sizeof ";
+    table += name;
+    table += "),\n";
   }
   table += "};\n";
   text += table;
