@@ -96,14 +96,21 @@ void AppendCommand(std::string_view keys, std::string_view data, std::string& ou
   } while (at < encoded.size());
 }
 
+// Pixel rows y0 to y0 + h - 1 of the page as shown, as a PNG of its 16
+// colours (a sixth of the bytes of RGB to deflate, and a fifth of the data
+// to send); false when out of memory for it.
+bool AppendRowsPng(const Screen& screen, const PageCursor& cursor, int y0, int h, std::string& png) {
+  const auto rows = [&](int y, std::uint8_t* colors) { ShownRow(screen, cursor, y0 + y, 0, Screen::kWidth, colors); };
+  return AppendPalettePng(rows, kPageDeflate, png, h);
+}
+
 // Rows first_row to last_row (from 1) of image 1 replaced in place with the
 // page's, as a PNG of their pixel rows.
 void AppendKittyRows(const Screen& screen, const PageCursor& cursor, int first_row, int last_row, std::string& out) {
   const int y0 = (first_row - 1) * Screen::kCellHeight;
   const int h = (last_row - first_row + 1) * Screen::kCellHeight;
   std::string png;
-  const auto rows = [&](int y, std::uint8_t* colors) { ShownRow(screen, cursor, y0 + y, 0, Screen::kWidth, colors); };
-  if (!AppendPalettePng(rows, kPageDeflate, png, h)) {
+  if (!AppendRowsPng(screen, cursor, y0, h, png)) {
     // Out of memory for the PNG: the rows as RGB.
     AppendKittyCells(screen, cursor, first_row, 1, last_row, Screen::kCols, out);
     return;
@@ -128,11 +135,9 @@ void AppendKittyPage(const Screen& screen, const PageCursor& cursor, std::string
   bool any_plain = false;
   for (int row = 1; row <= Screen::kRows && !any_plain; ++row) any_plain = plain(row);
   if (!any_plain) {
-    // The whole page as a PNG of its 16 colours: a sixth of the bytes of RGB
-    // to deflate, and a fifth of the data to send.
+    // The whole page as one PNG.
     std::string png;
-    const auto rows = [&](int y, std::uint8_t* colors) { ShownRow(screen, cursor, y, 0, Screen::kWidth, colors); };
-    if (AppendPalettePng(rows, kPageDeflate, png)) {
+    if (AppendRowsPng(screen, cursor, 0, Screen::kHeight, png)) {
       AppendCommand(esc::kKittyTransmitPagePng, png, out);
       return;
     }
