@@ -1,6 +1,7 @@
 #include "platform/Screen.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -297,8 +298,8 @@ void Screen::DrawLine(double x1, double y1, double x2, double y2, LineKind kind)
 
 // The fill marks the pixels it has taken with a spare bit of the page byte
 // (colours use the low four), so it needs no map of its own; the marks are
-// gone again when it returns. Runs of eight pixels are tested and written as
-// one 64-bit word.
+// gone again when it returns. Long runs of pixels are tested and written
+// sixteen at a time, shorter ones eight at a time as one 64-bit word.
 namespace {
 
 constexpr std::uint8_t kTaken = 0x80;
@@ -313,6 +314,36 @@ std::uint64_t OpenBytes(std::uint64_t w, std::uint64_t border_bytes) {
   return nonzero & ~w & kHighBits;
 }
 
+// Sixteen pixels, two cells side by side, as one of the compiler's vectors
+// (SSE2 on x86-64, NEON on arm64, plain words where a host has neither). A
+// compare of two gives 0xFF in each byte where it holds.
+using PixelBlock [[gnu::vector_size(16)]] = std::int8_t;
+using BlockWords = std::array<std::uint64_t, 2>;
+
+PixelBlock LoadBlock(const std::uint8_t* p) {
+  PixelBlock b;
+  std::memcpy(&b, p, sizeof b);
+  return b;
+}
+
+void StoreBlock(std::uint8_t* p, PixelBlock b) { std::memcpy(p, &b, sizeof b); }
+
+PixelBlock EveryPixel(std::uint8_t value) {
+  const auto v = static_cast<std::int8_t>(value);
+  return PixelBlock{} + v;
+}
+
+// A block's compare as its two words: the first eight pixels' and the rest.
+BlockWords Words(PixelBlock compare) {
+  BlockWords w;
+  std::memcpy(w.data(), &compare, sizeof w);
+  return w;
+}
+
+// 0xFF in each byte of the block where that pixel is not open: the border,
+// or taken (the high bit, which makes the byte negative).
+BlockWords ClosedPixels(PixelBlock b, PixelBlock borders) { return Words((b == borders) | (b < 0)); }
+
 }  // namespace
 
 void Screen::PaintRegion(double xd, double yd, int fill, int border) {
@@ -323,6 +354,7 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
   if (x0 < 0 || x0 >= kWidth || y0 < 0 || y0 >= kHeight) return;
   const auto border_byte = static_cast<std::uint8_t>(border);
   const std::uint64_t border_bytes = border_byte * kEveryByte;
+  const PixelBlock border_block = EveryPixel(border_byte);
 
   // Scanline fill with an explicit stack of seeds: the stack of calls stays
   // flat however large or open the area is. A pixel is taken once, whatever
@@ -361,8 +393,7 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
       in_run = o;
       ++x;
     };
-    while (x < end && x % 8 != 0) one();
-    while (x + 8 <= end) {
+    auto word = [&] {
       const std::uint64_t open = OpenBytes(LoadWord(next + x), border_bytes);
       if (open == kHighBits) {
         if (!in_run) seeds.push_back({x, ny, from_y, from_left, from_end});
@@ -374,7 +405,23 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
       } else {
         for (int k = 0; k < 8; ++k) one();
       }
+    };
+    while (x < end && x % 8 != 0) one();
+    while (x + 16 <= end) {
+      const BlockWords closed = ClosedPixels(LoadBlock(next + x), border_block);
+      if ((closed[0] | closed[1]) == 0) {
+        if (!in_run) seeds.push_back({x, ny, from_y, from_left, from_end});
+        in_run = true;
+        x += 16;
+      } else if ((closed[0] & closed[1]) == ~std::uint64_t{0}) {
+        in_run = false;
+        x += 16;
+      } else {
+        word();
+        word();
+      }
     }
+    while (x + 8 <= end) word();
     while (x < end) one();
   };
   reading(y0);
@@ -433,27 +480,39 @@ int Screen::FillSpan(int y, int left, std::uint8_t border, int color, CellRowMas
   // The cells that change, one bit a cell from column 1: kept in two words
   // of their own (not an array) so that they stay in registers.
   std::uint64_t changed_low = 0, changed_high = 0;
-  auto note = [&](int x) {
-    const int cell = x / kCellWidth;
-    if (cell < 64)
-      changed_low |= std::uint64_t{1} << cell;
-    else
-      changed_high |= std::uint64_t{1} << (cell - 64);
+  // Notes the cell of pixel x if `changed`, with no branch to mispredict.
+  auto note = [&](int x, bool changed) {
+    const auto cell = static_cast<unsigned>(x) / kCellWidth;
+    const std::uint64_t bit = std::uint64_t{changed} << (cell % 64);
+    changed_low |= cell < 64 ? bit : 0;
+    changed_high |= cell < 64 ? 0 : bit;
   };
   int x = left;
   for (; x % 8 != 0 && Open(line[x], border); ++x) {
-    if (line[x] != value) note(x);
+    note(x, line[x] != value);
     line[x] = taken;
   }
   if (x % 8 == 0) {
+    const PixelBlock border_block = EveryPixel(border);
+    const PixelBlock value_block = EveryPixel(value);
+    const PixelBlock taken_block = EveryPixel(taken);
+    for (; x + 16 <= kWidth; x += 16) {
+      const PixelBlock b = LoadBlock(line + x);
+      const BlockWords closed = ClosedPixels(b, border_block);
+      if ((closed[0] | closed[1]) != 0) break;
+      const BlockWords changed = Words(b != value_block);
+      note(x, changed[0] != 0);
+      note(x + 8, changed[1] != 0);
+      StoreBlock(line + x, taken_block);
+    }
     for (; x + 8 <= kWidth; x += 8) {
       const std::uint64_t w = LoadWord(line + x);
       if (OpenBytes(w, border_bytes) != kHighBits) break;
-      if (w != values) note(x);
+      note(x, w != values);
       StoreWord(line + x, taken_word);
     }
     for (; x < kWidth && Open(line[x], border); ++x) {
-      if (line[x] != value) note(x);
+      note(x, line[x] != value);
       line[x] = taken;
     }
   }
