@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 
 #include "platform/Picture.h"
 #include "platform/PixelWords.h"
@@ -70,7 +71,7 @@ void AppendSixels(const std::array<char, Screen::kWidth>& bits, int first, int l
 
 // Which cells are given, row by row (0-based), looked up for every band.
 struct GivenCells {
-  std::array<std::array<bool, Screen::kCols>, Screen::kRows> cell{};
+  std::array<std::bitset<Screen::kCols>, Screen::kRows> cell{};
   std::array<bool, Screen::kRows> row{};
   int first_col = Screen::kCols;  // the columns any given cell is in
   int last_col = -1;
@@ -80,7 +81,7 @@ GivenCells GivenOf(const ScreenChanges::Cells& cells) {
   GivenCells g;
   ForEachMarked(cells, [&g](int i) {
     const int r = i / Screen::kCols, c = i % Screen::kCols;
-    g.cell[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = true;
+    g.cell[static_cast<std::size_t>(r)].set(static_cast<std::size_t>(c));
     g.row[static_cast<std::size_t>(r)] = true;
     g.first_col = std::min(g.first_col, c);
     g.last_col = std::max(g.last_col, c);
@@ -89,7 +90,7 @@ GivenCells GivenOf(const ScreenChanges::Cells& cells) {
 }
 
 // What one band of the image holds: per cell column, the band's pixel rows
-// that belong to given cells.
+// that belong to given cells (0 in the columns that have none).
 struct BandMask {
   std::array<std::uint8_t, Screen::kCols> rows{};
   int first_col = -1;
@@ -110,7 +111,7 @@ BandMask MaskOf(const GivenCells& given, int band) {
   std::uint8_t upper_rows = 0, lower_rows = 0;
   for (int dy = 0; dy < m.pixel_rows; ++dy)
     ((y0 + dy) / Screen::kCellHeight == upper ? upper_rows : lower_rows) |= static_cast<std::uint8_t>(1 << dy);
-  for (int col = 0; col < Screen::kCols; ++col) {
+  for (int col = given.first_col; col <= given.last_col; ++col) {
     const auto c = static_cast<std::size_t>(col);
     std::uint8_t rows = upper_given && given.cell[static_cast<std::size_t>(upper)][c] ? upper_rows : 0;
     if (lower_given && given.cell[static_cast<std::size_t>(lower)][c]) rows |= lower_rows;
