@@ -75,6 +75,8 @@ struct GivenCells {
   std::array<bool, Screen::kRows> row{};
   int first_col = Screen::kCols;  // the columns any given cell is in
   int last_col = -1;
+  int first_row = Screen::kRows;  // and the rows
+  int last_row = -1;
 };
 
 GivenCells GivenOf(const ScreenChanges::Cells& cells) {
@@ -85,6 +87,8 @@ GivenCells GivenOf(const ScreenChanges::Cells& cells) {
     g.row[static_cast<std::size_t>(r)] = true;
     g.first_col = std::min(g.first_col, c);
     g.last_col = std::max(g.last_col, c);
+    g.first_row = std::min(g.first_row, r);
+    g.last_row = std::max(g.last_row, r);
   });
   return g;
 }
@@ -188,7 +192,8 @@ void AppendSixelCells(const Screen& screen, const PageCursor& cursor, const Scre
     std::fill(row.begin() + given.first_col * Screen::kCellWidth,
               row.begin() + (given.last_col + 1) * Screen::kCellWidth, char{0});
   int at_band = 0;  // the band the image's next sixels go to
-  for (int b = 0; b < kBands; ++b) {
+  const int last_band = ((given.last_row + 1) * Screen::kCellHeight - 1) / kBandRows;
+  for (int b = given.first_row * Screen::kCellHeight / kBandRows; b <= last_band; ++b) {
     const BandMask m = MaskOf(given, b);
     if (m.first_col < 0) continue;
     const int first_x = m.first_col * Screen::kCellWidth;
