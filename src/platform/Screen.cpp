@@ -314,35 +314,34 @@ std::uint64_t OpenBytes(std::uint64_t w, std::uint64_t border_bytes) {
   return nonzero & ~w & kHighBits;
 }
 
-// Sixteen pixels, two cells side by side, as one of the compiler's vectors
-// (SSE2 on x86-64, NEON on arm64, plain words where a host has neither). A
-// compare of two gives 0xFF in each byte where it holds.
+// Sixteen pixels, two cells side by side, tested as one of the compiler's
+// vectors (SSE2 on x86-64, NEON on arm64, plain words where a host has
+// neither). A compare gives 0xFF in each byte where it holds. The helpers
+// take and give bytes and words only: a vector passed to or returned from a
+// function would change the calling convention on hosts without vectors.
 using PixelBlock [[gnu::vector_size(16)]] = std::int8_t;
-using BlockWords = std::array<std::uint64_t, 2>;
+using BlockWords = std::array<std::uint64_t, 2>;  // the first eight pixels, then the rest
 
-PixelBlock LoadBlock(const std::uint8_t* p) {
-  PixelBlock b;
-  std::memcpy(&b, p, sizeof b);
-  return b;
-}
-
-void StoreBlock(std::uint8_t* p, PixelBlock b) { std::memcpy(p, &b, sizeof b); }
-
-PixelBlock EveryPixel(std::uint8_t value) {
-  const auto v = static_cast<std::int8_t>(value);
-  return PixelBlock{} + v;
-}
-
-// A block's compare as its two words: the first eight pixels' and the rest.
-BlockWords Words(PixelBlock compare) {
+BlockWords Words(const PixelBlock& compare) {
   BlockWords w;
   std::memcpy(w.data(), &compare, sizeof w);
   return w;
 }
 
-// 0xFF in each byte of the block where that pixel is not open: the border,
+// 0xFF for each of the sixteen pixels from p that is not open: the border,
 // or taken (the high bit, which makes the byte negative).
-BlockWords ClosedPixels(PixelBlock b, PixelBlock borders) { return Words((b == borders) | (b < 0)); }
+BlockWords ClosedPixels(const std::uint8_t* p, std::uint8_t border) {
+  PixelBlock b;
+  std::memcpy(&b, p, sizeof b);
+  return Words((b == static_cast<std::int8_t>(border)) | (b < 0));
+}
+
+// 0xFF for each of the sixteen pixels from p that is not `value`.
+BlockWords OtherPixels(const std::uint8_t* p, std::uint8_t value) {
+  PixelBlock b;
+  std::memcpy(&b, p, sizeof b);
+  return Words(b != static_cast<std::int8_t>(value));
+}
 
 }  // namespace
 
@@ -354,7 +353,6 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
   if (x0 < 0 || x0 >= kWidth || y0 < 0 || y0 >= kHeight) return;
   const auto border_byte = static_cast<std::uint8_t>(border);
   const std::uint64_t border_bytes = border_byte * kEveryByte;
-  const PixelBlock border_block = EveryPixel(border_byte);
 
   // Scanline fill with an explicit stack of seeds: the stack of calls stays
   // flat however large or open the area is. A pixel is taken once, whatever
@@ -408,7 +406,7 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
     };
     while (x < end && x % 8 != 0) one();
     while (x + 16 <= end) {
-      const BlockWords closed = ClosedPixels(LoadBlock(next + x), border_block);
+      const BlockWords closed = ClosedPixels(next + x, border_byte);
       if ((closed[0] | closed[1]) == 0) {
         if (!in_run) seeds.push_back({x, ny, from_y, from_left, from_end});
         in_run = true;
@@ -493,17 +491,14 @@ int Screen::FillSpan(int y, int left, std::uint8_t border, int color, CellRowMas
     line[x] = taken;
   }
   if (x % 8 == 0) {
-    const PixelBlock border_block = EveryPixel(border);
-    const PixelBlock value_block = EveryPixel(value);
-    const PixelBlock taken_block = EveryPixel(taken);
     for (; x + 16 <= kWidth; x += 16) {
-      const PixelBlock b = LoadBlock(line + x);
-      const BlockWords closed = ClosedPixels(b, border_block);
+      const BlockWords closed = ClosedPixels(line + x, border);
       if ((closed[0] | closed[1]) != 0) break;
-      const BlockWords changed = Words(b != value_block);
+      const BlockWords changed = OtherPixels(line + x, value);
       note(x, changed[0] != 0);
       note(x + 8, changed[1] != 0);
-      StoreBlock(line + x, taken_block);
+      StoreWord(line + x, taken_word);
+      StoreWord(line + x + 8, taken_word);
     }
     for (; x + 8 <= kWidth; x += 8) {
       const std::uint64_t w = LoadWord(line + x);
