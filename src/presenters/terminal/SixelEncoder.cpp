@@ -12,7 +12,6 @@ namespace qw {
 namespace {
 
 constexpr int kBandRows = 6;
-constexpr int kBands = (Screen::kHeight + kBandRows - 1) / kBandRows;
 constexpr int kColors = 16;
 // A pixel of the band outside the given cells; no pixel shows it.
 constexpr std::uint8_t kNotGiven = 0xFF;
