@@ -315,10 +315,18 @@ std::uint64_t OpenBytes(std::uint64_t w, std::uint64_t border_bytes) {
 }
 
 // Sixteen pixels, two cells side by side, tested as one of the compiler's
-// vectors (SSE2 on x86-64, NEON on arm64, plain words where a host has
-// neither). A compare gives 0xFF in each byte where it holds. The helpers
-// take and give bytes and words only: a vector passed to or returned from a
-// function would change the calling convention on hosts without vectors.
+// vectors where the host has them (SSE2 on x86-64, NEON on arm64, SIMD in
+// WebAssembly). Elsewhere the compiler would build each vector from its
+// bytes, slower than the words (twice as slow in WebAssembly without SIMD),
+// so there the fill keeps to words. A compare gives 0xFF in each byte where
+// it holds. The helpers take and give bytes and words only: a vector passed
+// to or returned from a function would change the calling convention on
+// hosts without vectors.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
+constexpr bool kPixelBlocks = true;
+#else
+constexpr bool kPixelBlocks = false;
+#endif
 using PixelBlock [[gnu::vector_size(16)]] = std::int8_t;
 using BlockWords = std::array<std::uint64_t, 2>;  // the first eight pixels, then the rest
 
@@ -405,7 +413,7 @@ void Screen::PaintRegion(double xd, double yd, int fill, int border) {
       }
     };
     while (x < end && x % 8 != 0) one();
-    while (x + 16 <= end) {
+    while (kPixelBlocks && x + 16 <= end) {
       const BlockWords closed = ClosedPixels(next + x, border_byte);
       if ((closed[0] | closed[1]) == 0) {
         if (!in_run) seeds.push_back({x, ny, from_y, from_left, from_end});
@@ -491,7 +499,7 @@ int Screen::FillSpan(int y, int left, std::uint8_t border, int color, CellRowMas
     line[x] = taken;
   }
   if (x % 8 == 0) {
-    for (; x + 16 <= kWidth; x += 16) {
+    for (; kPixelBlocks && x + 16 <= kWidth; x += 16) {
       const BlockWords closed = ClosedPixels(line + x, border);
       if ((closed[0] | closed[1]) != 0) break;
       const BlockWords changed = OtherPixels(line + x, value);
