@@ -299,7 +299,8 @@ void Screen::DrawLine(double x1, double y1, double x2, double y2, LineKind kind)
 // The fill marks the pixels it has taken with a spare bit of the page byte
 // (colours use the low four), so it needs no map of its own; the marks are
 // gone again when it returns. Long runs of pixels are tested and written
-// sixteen at a time, shorter ones eight at a time as one 64-bit word.
+// sixteen at a time where the host has vectors, and otherwise (and in
+// shorter runs) eight at a time as one 64-bit word.
 namespace {
 
 constexpr std::uint8_t kTaken = 0x80;
