@@ -61,7 +61,10 @@ class Terminal:
 
     def __init__(self, argv, cwd, answers=None):
         self.answers = answers
-        self.data = b""
+        # All the output, grown in place: a session on the sixel page writes
+        # megabytes, and copying it all on every read (or looking through it
+        # all for probes) would load the machine more the longer it runs.
+        self.data = bytearray()
         self.answered = 0  # how far the output has been looked at for probes
         self.t_start = time.monotonic()
         pid, fd = pty.fork()
@@ -76,10 +79,12 @@ class Terminal:
         self.pid, self.fd = pid, fd
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
 
-    def _answer(self):
+    def _answer(self, new):
         if self.answers is None:
             return
-        text = self.data[self.answered:]
+        # What came since the last reply, but only the newest of it: a probe
+        # is a few dozen bytes, and may have come split over two reads.
+        text = bytes(self.data[max(self.answered, len(self.data) - new - 64):])
         reply = b""
         if b"\x1b_G" in text and b"a=q" in text and self.answers == "kitty":
             reply += b"\x1b_Gi=31;OK\x1b\\"
@@ -102,7 +107,7 @@ class Terminal:
         if not chunk:
             return None
         self.data += chunk
-        self._answer()
+        self._answer(len(chunk))
         return chunk
 
     def settle(self, quiet_s=0.03, timeout_s=10.0):
@@ -410,7 +415,9 @@ def measure_fill(bench):
 
 def main():
     build = "build"
-    rounds, keys = 30, 2000
+    # A 99th percentile of 2,000 keys rests on its 20 slowest, and a busy
+    # moment of the machine moved it by half either way from run to run.
+    rounds, keys = 30, 10000
     only = {"start", "memory", "bytes", "echo", "fill"}
     for a in sys.argv[1:]:
         if a.startswith("--rounds="):
