@@ -84,7 +84,7 @@ class Terminal:
             return
         # What came since the last reply, but only the newest of it: a probe
         # is a few dozen bytes, and may have come split over two reads.
-        text = bytes(self.data[max(self.answered, len(self.data) - new - 64):])
+        text = self.data[max(self.answered, len(self.data) - new - 64):]
         reply = b""
         if b"\x1b_G" in text and b"a=q" in text and self.answers == "kitty":
             reply += b"\x1b_Gi=31;OK\x1b\\"
