@@ -1,41 +1,13 @@
 #include "drills/DrillSupport.h"
 
-#include <cmath>
-
 #include "presenters/headless/Snapshot.h"
 
 namespace qw::test {
 
-Drawn DrawFor(RandomSequence& r, int operation) {
-  auto draw = [&](double range) {
-    return static_cast<long>(std::floor(static_cast<double>(r.NextFraction()) * range));
-  };
-  Drawn d;
-  switch (operation) {
-    case 1:
-      d.a = draw(80) + 10;
-      d.b = draw(80) + 10;
-      d.expected = d.a + d.b;
-      break;
-    case 2:
-      d.a = draw(200) + 100;
-      d.b = draw(99) + 1;
-      d.expected = d.a - d.b;
-      break;
-    case 3:
-      d.a = draw(70) + 10;
-      d.b = draw(70) + 2;
-      d.expected = d.a * d.b;
-      break;
-    default: {
-      d.b = draw(20) + 1;
-      const long q = draw(21) + 10;
-      d.a = d.b * q;
-      d.expected = q;
-      break;
-    }
-  }
-  return d;
+RandomSequence StateOf(const SeededProblem& seeded) {
+  RandomSequence r;
+  r.Seed(seeded.seconds);
+  return r;
 }
 
 std::string RowKeys(long value, int most_digits) {

@@ -22,8 +22,6 @@
 #include <vector>
 
 #include "drills/DrillSupport.h"
-#include "platform/Numbers.h"
-#include "platform/Random.h"
 #include "presenters/terminal/TmuxRun.h"
 #include "record/RecordSupport.h"
 #include "support/Files.h"
@@ -106,30 +104,16 @@ TEST(RecordOptions, BadOptionsAreRefusedWithStatus2) {
 TEST(RecordRun, TheRecordedProblemsAreTheDrawsOfTheSeedAndTheTables) {
   test::TempDir dir;
   std::ofstream(dir.path() / "QWIZARD.CFG", std::ios::binary) << " 2 \r\n";
-  const std::vector<long> tables = {6, 7, 8, 9};
-  RandomSequence r;
-  r.Seed(ToSingle(30000.25));
-  auto draw = [&](double range) { return static_cast<long>(Floor(static_cast<double>(r.NextFraction()) * range)); };
+  // The draws of 30000.25 from the tables 6 to 9: four multiplications, then
+  // three divisions.
+  const std::vector<test::Drawn> problems = {{6, 2, 12}, {9, 11, 99}, {7, 5, 35}, {8, 10, 80},
+                                             {48, 8, 6}, {56, 7, 8},  {96, 8, 12}};
   std::string keys = kToTheMenu;
-  std::vector<test::Drawn> problems;
   keys += "34{Enter}";
-  for (int i = 0; i < 4; ++i) {
-    test::Drawn d;
-    d.a = tables[static_cast<std::size_t>(draw(4))];
-    d.b = draw(11) + 2;
-    d.expected = d.a * d.b;
-    problems.push_back(d);
-    keys += test::RightKeys(3, d);
-  }
+  for (std::size_t i = 0; i < 4; ++i) keys += test::RightKeys(3, problems[i]);
   keys += "y{Enter}43{Enter}";
-  for (int i = 0; i < 3; ++i) {
-    test::Drawn d;
-    d.b = tables[static_cast<std::size_t>(draw(4))];
-    d.expected = draw(11) + 2;
-    d.a = d.b * d.expected;
-    problems.push_back(d);
-    keys += test::WrongKeys(4, d) + test::RightKeys(4, d);
-  }
+  for (std::size_t i = 4; i < problems.size(); ++i)
+    keys += test::WrongKeys(4, problems[i]) + test::RightKeys(4, problems[i]);
   keys += "n{Enter}{Enter}";
   std::ofstream(dir.path() / "keys.txt") << keys;
   const Outcome o = RunQwizard(dir.path(),
