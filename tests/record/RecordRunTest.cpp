@@ -4,7 +4,6 @@
 // SIGHUP in a real terminal.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -26,6 +24,7 @@
 #include "record/RecordSupport.h"
 #include "support/Files.h"
 #include "support/Harness.h"
+#include "support/SmallDisk.h"
 
 namespace qw {
 namespace {
@@ -233,30 +232,13 @@ TEST(RecordRun, KilledAtSeededMomentsEveryLineButTheLastIsWhole) {
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    disk_ = work_.path() / "disk";
-    fs::create_directory(disk_);
-    if (::mount("tmpfs", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8k,mode=0755") != 0) {
-      GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
-    }
-    mounted_ = true;
+    std::string why;
+    if (!disk_.Mount(2, why)) GTEST_SKIP() << why;
   }
-  void TearDown() override {
-    if (mounted_ && ::umount2(disk_.c_str(), 0) != 0) ::umount2(disk_.c_str(), MNT_DETACH);
-  }
-  // Leaves `free_bytes` of the disk free (in whole pages).
-  void Fill(std::size_t free_bytes) {
-    std::string page(4096, 'f');
-    for (int n = 0;; ++n) {
-      const int fd = ::open((disk_ / ("filler-" + std::to_string(n))).c_str(), O_WRONLY | O_CREAT, 0644);
-      ASSERT_GE(fd, 0);
-      const ssize_t written = ::write(fd, page.data(), page.size());
-      ::close(fd);
-      if (written != static_cast<ssize_t>(page.size())) {
-        fs::remove(disk_ / ("filler-" + std::to_string(n)));
-        break;
-      }
-    }
-    for (int n = 0; free_bytes >= 4096; ++n, free_bytes -= 4096) fs::remove(disk_ / ("filler-" + std::to_string(n)));
+  // Leaves `free_pages` of the disk free.
+  void Fill(std::size_t free_pages) {
+    disk_.FillUp();
+    disk_.FreePages(free_pages);
   }
   // A run of 30 problems, each answered wrong three times, with the record
   // on the disk.
@@ -271,10 +253,9 @@ class FullDisk : public ::testing::Test {
     EXPECT_EQ(LineCount(o.err), 1) << o.err;
     EXPECT_EQ(o.err.rfind("qwizard: the learning record " + record().string() + " is missing", 0), 0u) << o.err;
   }
-  fs::path record() const { return disk_ / "r.jsonl"; }
+  fs::path record() const { return disk_.path() / "r.jsonl"; }
   test::TempDir work_;
-  fs::path disk_;
-  bool mounted_ = false;
+  test::SmallDisk disk_{work_.path() / "disk"};
 };
 
 TEST_F(FullDisk, WithNoRoomAtAll) {
@@ -285,7 +266,7 @@ TEST_F(FullDisk, WithNoRoomAtAll) {
 }
 
 TEST_F(FullDisk, WithRoomForTheFirstLines) {
-  Fill(4096);
+  Fill(1);
   if (HasFatalFailure()) return;
   RunWithRecordOnTheDisk();
   // The first lines fit whole; the run line did not.
