@@ -10,6 +10,19 @@ RandomSequence StateOf(const SeededProblem& seeded) {
   return r;
 }
 
+void ExpectProblemsDrawn(Program& program, int operation, const std::vector<Drawn>& problems) {
+  RandomSequence two_draws_each = program.random;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const ProblemNumbers got = ChooseProblemNumbers(program, operation);
+    EXPECT_EQ(got.a, static_cast<float>(problems[i].a)) << "problem " << i + 1;
+    EXPECT_EQ(got.b, static_cast<float>(problems[i].b)) << "problem " << i + 1;
+    EXPECT_EQ(got.expected, static_cast<float>(problems[i].expected)) << "problem " << i + 1;
+    two_draws_each.NextFraction();
+    two_draws_each.NextFraction();
+  }
+  EXPECT_EQ(program.random.state(), two_draws_each.state());
+}
+
 std::string RowKeys(long value, int most_digits) {
   std::string digits = std::to_string(value);
   std::string keys(digits.rbegin(), digits.rend());

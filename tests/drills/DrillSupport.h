@@ -46,6 +46,10 @@ inline constexpr SeededProblem kDivisionProblem{0, kDivision, {272, 16, 17}};
 // The random state that `seeded` starts from.
 RandomSequence StateOf(const SeededProblem& seeded);
 
+// Checks that `program` draws `problems` of `operation` in turn from its
+// random sequence as it stands, two draws each and no more.
+void ExpectProblemsDrawn(Program& program, int operation, const std::vector<Drawn>& problems);
+
 // The keys of one answer row: the digits of `value` from the right, then
 // Enter unless the row fills up by itself after `most_digits` digits.
 std::string RowKeys(long value, int most_digits);

@@ -89,20 +89,8 @@ TEST(ChooseProblemNumbers, TheSeedsGiveTheseProblems) {
   for (const Case& c : all) {
     SCOPED_TRACE("operation " + std::to_string(c.op) + (c.seconds ? ", seed " + std::to_string(*c.seconds) : ""));
     Harness h;
-    RandomSequence two_draws_each;
-    if (c.seconds) {
-      h.program->random.Seed(*c.seconds);
-      two_draws_each.Seed(*c.seconds);
-    }
-    for (std::size_t i = 0; i < c.problems.size(); ++i) {
-      const ProblemNumbers got = ChooseProblemNumbers(*h.program, c.op);
-      EXPECT_EQ(got.a, static_cast<float>(c.problems[i].a)) << i;
-      EXPECT_EQ(got.b, static_cast<float>(c.problems[i].b)) << i;
-      EXPECT_EQ(got.expected, static_cast<float>(c.problems[i].expected)) << i;
-      two_draws_each.NextFraction();
-      two_draws_each.NextFraction();
-    }
-    EXPECT_EQ(h.program->random.state(), two_draws_each.state());
+    if (c.seconds) h.program->random.Seed(*c.seconds);
+    test::ExpectProblemsDrawn(*h.program, c.op, c.problems);
   }
 }
 

@@ -54,17 +54,7 @@ TEST(TimesTables, TheSeedGivesTheseProblems) {
     SCOPED_TRACE("operation " + std::to_string(c.op) + ", tables from " + std::to_string(c.tables.front()));
     RecordedProgram run("", c.tables);
     run.program->random.Seed(12345.67f);
-    RandomSequence two_draws_each;
-    two_draws_each.Seed(12345.67f);
-    for (std::size_t i = 0; i < c.problems.size(); ++i) {
-      const ProblemNumbers got = ChooseProblemNumbers(*run.program, c.op);
-      EXPECT_EQ(got.a, static_cast<float>(c.problems[i].a)) << i;
-      EXPECT_EQ(got.b, static_cast<float>(c.problems[i].b)) << i;
-      EXPECT_EQ(got.expected, static_cast<float>(c.problems[i].expected)) << i;
-      two_draws_each.NextFraction();
-      two_draws_each.NextFraction();
-    }
-    EXPECT_EQ(run.program->random.state(), two_draws_each.state());
+    test::ExpectProblemsDrawn(*run.program, c.op, c.problems);
   }
 }
 
