@@ -20,6 +20,7 @@
 #include "support/Files.h"
 #include "support/Golden.h"
 #include "support/Harness.h"
+#include "support/Png.h"
 
 namespace qw {
 namespace {
@@ -77,7 +78,13 @@ TEST(WholeRun, EveryFlavourFromAMissingFileToTheEnd) {
         if (std::string(extension) == ".txt") {
           EXPECT_EQ(test::ReadWholeFile(shot), test::ReadWholeFile(want)) << want.filename();
         } else {
-          EXPECT_TRUE(test::ReadWholeFile(shot) == test::ReadWholeFile(want)) << want.filename() << " differs";
+          // The pictures by their pixels: the same page may be deflated otherwise.
+          const auto made_png = test::DecodePng(test::ReadWholeFile(shot));
+          const auto want_png = test::DecodePng(test::ReadWholeFile(want));
+          ASSERT_TRUE(made_png && want_png) << want.filename() << " is no PNG";
+          EXPECT_TRUE(made_png->width == want_png->width && made_png->height == want_png->height &&
+                      made_png->pixels == want_png->pixels)
+              << want.filename() << " differs";
         }
       }
     }
