@@ -30,7 +30,7 @@ KeyModifiers HeldOf(int modifiers) {
           (modifiers & TERMKEY_KEYMOD_ALT) != 0};
 }
 
-DecodedKey Made(DecodedKey::Kind kind, Key key = {}) {
+DecodedKey Made(DecodedKey::Kind kind, Key key = CharKey('\0')) {
   DecodedKey made;
   made.kind = kind;
   made.key = std::move(key);

@@ -35,8 +35,8 @@ struct TerminalReply {
 struct DecodedKey {
   enum class Kind { kKey, kBreak, kSuspend, kReply };
   Kind kind = Kind::kKey;
-  Key key;              // kKey only
-  TerminalReply reply;  // kReply only
+  Key key = CharKey('\0');  // kKey only
+  TerminalReply reply;      // kReply only
 };
 
 class KeyDecoder {

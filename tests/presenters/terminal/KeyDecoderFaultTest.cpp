@@ -24,13 +24,13 @@ std::vector<std::string> Decode(const std::string& bytes, std::size_t chunk) {
     while (!rest.empty()) {
       const std::size_t taken = decoder.Push(rest);
       rest.remove_prefix(taken);
-      while (auto k = decoder.Next()) out.push_back(k->key);
+      while (auto k = decoder.Next()) out.push_back(k->kind == DecodedKey::Kind::kKey ? k->key.text() : "");
       if (taken == 0) break;
     }
   }
   if (decoder.Waiting()) {
-    if (auto k = decoder.Force()) out.push_back(k->key);
-    while (auto k = decoder.Next()) out.push_back(k->key);
+    if (auto k = decoder.Force()) out.push_back(k->kind == DecodedKey::Kind::kKey ? k->key.text() : "");
+    while (auto k = decoder.Next()) out.push_back(k->kind == DecodedKey::Kind::kKey ? k->key.text() : "");
   }
   return out;
 }
@@ -88,11 +88,11 @@ TEST(KeyDecoderFaultTest, TimeOutsInTheMiddleOfASequenceLeaveNothingHalfSeen) {
     KeyDecoder decoder;
     std::vector<std::string> out;
     auto drain = [&] {
-      while (auto k = decoder.Next()) out.push_back(k->key);
+      while (auto k = decoder.Next()) out.push_back(k->kind == DecodedKey::Kind::kKey ? k->key.text() : "");
     };
     auto time_out = [&] {
       if (!decoder.Waiting()) return;
-      if (auto k = decoder.Force()) out.push_back(k->key);
+      if (auto k = decoder.Force()) out.push_back(k->kind == DecodedKey::Kind::kKey ? k->key.text() : "");
       drain();
     };
     for (const std::string& part : c.parts) {

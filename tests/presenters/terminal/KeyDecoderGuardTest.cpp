@@ -19,7 +19,7 @@ std::vector<std::string> Decode(const std::string& bytes) {
   KeyDecoder decoder;
   std::vector<std::string> keys;
   auto take = [&](const DecodedKey& k) {
-    if (k.kind == DecodedKey::Kind::kKey) keys.push_back(k.key);
+    if (k.kind == DecodedKey::Kind::kKey) keys.push_back(k.key.text());
   };
   std::string_view rest = bytes;
   while (!rest.empty()) {

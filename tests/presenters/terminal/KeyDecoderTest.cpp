@@ -17,7 +17,7 @@ std::string Shown(const DecodedKey& k) {
   switch (k.kind) {
     case DecodedKey::Kind::kBreak: return "<break>";
     case DecodedKey::Kind::kSuspend: return "<suspend>";
-    case DecodedKey::Kind::kKey: return k.key;
+    case DecodedKey::Kind::kKey: return k.key.text();
     case DecodedKey::Kind::kReply: break;
   }
   switch (k.reply.kind) {
@@ -165,7 +165,7 @@ TEST(KeyDecoderTest, SequenceSplitAcrossReadsStaysOneKey) {
   decoder.Push("A");
   const auto key = decoder.Next();
   ASSERT_TRUE(key);
-  EXPECT_EQ(key->key, Ext(72));
+  EXPECT_EQ(key->key.text(), Ext(72));
 }
 
 TEST(KeyDecoderTest, LoneEscapeWaitsThenForces) {
@@ -175,7 +175,7 @@ TEST(KeyDecoderTest, LoneEscapeWaitsThenForces) {
   ASSERT_TRUE(decoder.Waiting());
   const auto key = decoder.Force();
   ASSERT_TRUE(key);
-  EXPECT_EQ(key->key, "\x1b");
+  EXPECT_EQ(key->key.text(), "\x1b");
   EXPECT_FALSE(decoder.Waiting());
 }
 
