@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string_view>
 
+#include "platform/KeyQueue.h"
 #include "presenters/terminal/EscapeSequences.h"
 #include "presenters/terminal/KeyDecoder.h"
 #include "presenters/terminal/TerminalRenderer.h"
@@ -43,12 +43,6 @@ constexpr std::chrono::milliseconds kQueryWait{300};
 // wait for a terminal that does not take it; what is left then is dropped,
 // so that the run ends within a second whatever the terminal does.
 constexpr std::chrono::milliseconds kEndWriteBudget{400};
-// Keys typed ahead and not yet taken; past this they are dropped with a
-// beep, as a PC's keyboard buffer does (it held 15; pastes of answers need
-// more).
-constexpr std::size_t kMaxWaitingKeys = 4096;
-// A flood of dropped keys beeps once in this while, not once a key.
-constexpr std::chrono::milliseconds kDropBeepGap{250};
 constexpr char kNoPixelsNote[] = "qwizard: the terminal showed no pixels; --graphics=blocks shows the page\n";
 
 // --- what the signal handlers may touch -----------------------------------
@@ -245,10 +239,7 @@ class TerminalPresenter final : public Presenter {
       Wait(std::chrono::nanoseconds(0));
     }
     if (!KeyReady()) return std::nullopt;
-    Key key = std::move(keys_.front());
-    keys_.pop_front();
-    if (break_before_ > 0) --break_before_;
-    return key;
+    return keys_.Take();
   }
 
   void WaitForKey(Screen& screen) override {
@@ -273,19 +264,11 @@ class TerminalPresenter final : public Presenter {
 
   Interrupt PendingInterrupt() override {
     if (quit_.kind != Interrupt::Kind::kNone) return quit_;
-    if (break_) return {Interrupt::Kind::kBreak, ExitStatus::kOk, {}};
+    if (keys_.break_pending()) return {Interrupt::Kind::kBreak, ExitStatus::kOk, {}};
     return {};
   }
 
-  void ClearBreak() override {
-    if (!break_) return;
-    break_ = false;
-    while (break_before_ > 0 && !keys_.empty()) {
-      keys_.pop_front();
-      --break_before_;
-    }
-    break_before_ = 0;
-  }
+  void ClearBreak() override { keys_.ClearBreak(); }
 
   void Beep() override { Send(kBell); }
 
@@ -307,11 +290,11 @@ class TerminalPresenter final : public Presenter {
   }
 
  private:
-  bool Pending() const { return break_ || quit_.kind != Interrupt::Kind::kNone; }
+  bool Pending() const { return keys_.break_pending() || quit_.kind != Interrupt::Kind::kNone; }
 
   // A key can be taken: there is one, and the learner sees the screen it
   // answers (not the notice asking for a larger terminal).
-  bool KeyReady() const { return !keys_.empty() && !renderer_.too_small(); }
+  bool KeyReady() const { return keys_.ready() && !renderer_.too_small(); }
 
   bool Recorded() const { return suspend_ || continued_ || resized_; }
 
@@ -539,16 +522,9 @@ class TerminalPresenter final : public Presenter {
       case DecodedKey::Kind::kKey:
         // The learner cannot see what a key typed over the notice answers.
         if (renderer_.too_small()) return;
-        if (keys_.size() >= kMaxWaitingKeys) {
-          dropped_ = true;
-          return;
-        }
-        keys_.push_back(key.key);
+        if (keys_.Push(key.key, Clock::now()) == KeyQueue::Queued::kDroppedWithBeep) drop_beep_ = true;
         return;
-      case DecodedKey::Kind::kBreak:
-        break_ = true;
-        break_before_ = keys_.size();
-        return;
+      case DecodedKey::Kind::kBreak: keys_.Break(); return;
       case DecodedKey::Kind::kSuspend: suspend_ = true; return;
       case DecodedKey::Kind::kReply: TakeReply(key.reply); return;
     }
@@ -591,13 +567,10 @@ class TerminalPresenter final : public Presenter {
     const ssize_t n = read(InputFd(), buffer, sizeof buffer);
     if (n > 0) {
       Decode(std::string_view(buffer, static_cast<std::size_t>(n)));
-      if (dropped_) {
-        dropped_ = false;
-        const auto now = Clock::now();
-        if (!last_drop_beep_ || now - *last_drop_beep_ >= kDropBeepGap) {
-          last_drop_beep_ = now;
-          Beep();
-        }
+      // One beep for what the read dropped, once all of it is in.
+      if (drop_beep_) {
+        drop_beep_ = false;
+        Beep();
       }
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal hung up: the run ends as on SIGHUP.
@@ -613,8 +586,7 @@ class TerminalPresenter final : public Presenter {
       for (ssize_t i = 0; i < n; ++i) {
         const int signo = signals[i];
         if (signo == SIGINT) {
-          break_ = true;
-          break_before_ = keys_.size();
+          keys_.Break();
         } else if (IsEndSignal(signo)) {
           EndWith(signo);
         } else if (signo == SIGWINCH) {
@@ -678,13 +650,10 @@ class TerminalPresenter final : public Presenter {
   TerminalRenderer renderer_;
   KeyDecoder decoder_;
   std::string frame_;
-  std::deque<Key> keys_;
-  bool dropped_ = false;
-  std::optional<Clock::time_point> last_drop_beep_;
+  KeyQueue keys_;
+  bool drop_beep_ = false;  // a key read was dropped, and the drop beeps
   std::optional<Clock::time_point> escape_until_;
 
-  bool break_ = false;
-  std::size_t break_before_ = 0;  // keys in the queue typed before the break key
   Interrupt quit_;
   bool suspend_ = false;
   bool continued_ = false;

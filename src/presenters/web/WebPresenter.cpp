@@ -82,18 +82,13 @@ void WebPresenter::Announce(const char* what, const Screen& screen) {
   qw_page_announce(what, ScreenText(screen).c_str());
 }
 
-std::optional<Key> WebPresenter::TakeKey(Screen&) {
-  if (break_pending_ || keys_.empty()) return std::nullopt;
-  Key key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
+std::optional<Key> WebPresenter::TakeKey(Screen&) { return keys_.Take(); }
 
 void WebPresenter::WaitForKey(Screen& screen) {
   Draw(screen);
-  if (!keys_.empty() || break_pending_) return;
+  if (keys_.ready() || keys_.break_pending()) return;
   Announce("wait", screen);
-  while (keys_.empty() && !break_pending_) qw_page_wait_for_key();
+  while (!keys_.ready() && !keys_.break_pending()) qw_page_wait_for_key();
 }
 
 void WebPresenter::Sleep(Screen& screen, std::chrono::microseconds duration) {
@@ -106,11 +101,11 @@ void WebPresenter::Sleep(Screen& screen, std::chrono::microseconds duration) {
 }
 
 Interrupt WebPresenter::PendingInterrupt() {
-  if (break_pending_) return {Interrupt::Kind::kBreak, ExitStatus::kOk, {}};
+  if (keys_.break_pending()) return {Interrupt::Kind::kBreak, ExitStatus::kOk, {}};
   return {};
 }
 
-void WebPresenter::ClearBreak() { break_pending_ = false; }
+void WebPresenter::ClearBreak() { keys_.ClearBreak(); }
 
 void WebPresenter::Beep() { qw_page_beep(); }
 
@@ -125,15 +120,11 @@ bool WebPresenter::KeyDown(const BrowserKeyDown& event) {
   if (finished_) return false;
   const BrowserKeyMeaning meaning = InterpretBrowserKey(event);
   if (meaning.is_break) {
-    // The keys typed before the break are forgotten with it.
-    break_pending_ = true;
-    keys_.clear();
+    keys_.Break();
   } else if (meaning.key) {
-    if (keys_.size() >= kMaxQueuedKeys) {
-      qw_page_beep();
-      return true;
-    }
-    keys_.push_back(*meaning.key);
+    const KeyQueue::Queued queued = keys_.Push(*meaning.key, KeyQueue::Clock::now());
+    if (queued == KeyQueue::Queued::kDroppedWithBeep) qw_page_beep();
+    if (queued != KeyQueue::Queued::kKept) return true;
   } else {
     return false;
   }

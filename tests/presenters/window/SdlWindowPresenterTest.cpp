@@ -572,7 +572,7 @@ TEST_F(WindowPresenterTest, KeysTypedAheadAreBounded) {
   auto p = Open();
   ASSERT_NE(p, nullptr);
   Screen screen;
-  constexpr std::size_t kTyped = SdlWindowPresenter::kMaxWaitingKeys + 1000;
+  constexpr std::size_t kTyped = KeyQueue::kMaxWaitingKeys + 1000;
   std::vector<Key> typed;
   for (std::size_t i = 0; i < kTyped; i += 4) {
     std::string text;
@@ -584,7 +584,7 @@ TEST_F(WindowPresenterTest, KeysTypedAheadAreBounded) {
   }
   p->Sleep(screen, std::chrono::milliseconds(1));
   const std::vector<Key> taken = TakeAll(*p, screen);
-  ASSERT_EQ(taken.size(), SdlWindowPresenter::kMaxWaitingKeys);
+  ASSERT_EQ(taken.size(), KeyQueue::kMaxWaitingKeys);
   EXPECT_TRUE(std::equal(taken.begin(), taken.end(), typed.begin()));
   // Room again once they are taken.
   PushText("5");
