@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/KeyQueue.h"
 #include "presenters/terminal/EscapeSequences.h"
@@ -495,39 +496,29 @@ class TerminalPresenter final : public Presenter {
 
   // --- input ------------------------------------------------------------
 
-  void Decode(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const std::size_t taken = decoder_.Push(bytes);
-      bytes.remove_prefix(taken);
-      if (Drain() == 0 && taken == 0) break;  // neither room nor keys: drop the rest
-    }
-    Drain();
+  // Hands what was read at `now` (nothing: the wait ended without input)
+  // to the decoder, and what it makes of it to the queue and the probe.
+  void TakeInput(std::string_view bytes, Clock::time_point now) {
+    decoded_.clear();
+    decoder_.Feed(bytes, now, decoded_);
+    bool beep = false;
+    for (const DecodedKey& key : decoded_) beep = Deliver(key, now) || beep;
+    // One beep for what the read dropped, once all of it is in.
+    if (beep) Beep();
   }
 
-  // Takes out what the decoder made; says how many.
-  std::size_t Drain() {
-    std::size_t made = 0;
-    while (auto key = decoder_.Next()) {
-      Deliver(*key);
-      ++made;
-    }
-    escape_until_ = decoder_.Waiting()
-                        ? std::optional(Clock::now() + std::chrono::milliseconds(KeyDecoder::kEscapeWaitMs))
-                        : std::nullopt;
-    return made;
-  }
-
-  void Deliver(const DecodedKey& key) {
+  // Says whether the key was dropped with a beep.
+  bool Deliver(const DecodedKey& key, Clock::time_point now) {
     switch (key.kind) {
       case DecodedKey::Kind::kKey:
         // The learner cannot see what a key typed over the notice answers.
-        if (renderer_.too_small()) return;
-        if (keys_.Push(key.key, Clock::now()) == KeyQueue::Queued::kDroppedWithBeep) drop_beep_ = true;
-        return;
-      case DecodedKey::Kind::kBreak: keys_.Break(); return;
-      case DecodedKey::Kind::kSuspend: suspend_ = true; return;
-      case DecodedKey::Kind::kReply: TakeReply(key.reply); return;
+        if (renderer_.too_small()) return false;
+        return keys_.Push(key.key, now) == KeyQueue::Queued::kDroppedWithBeep;
+      case DecodedKey::Kind::kBreak: keys_.Break(); return false;
+      case DecodedKey::Kind::kSuspend: suspend_ = true; return false;
+      case DecodedKey::Kind::kReply: TakeReply(key.reply); return false;
     }
+    return false;
   }
 
   // One wait in poll() for keys, signals or the end of `timeout` (none:
@@ -536,7 +527,8 @@ class TerminalPresenter final : public Presenter {
     auto now = Clock::now();
     std::optional<Clock::time_point> until;
     if (timeout) until = now + *timeout;
-    if (escape_until_ && (!until || *escape_until_ < *until)) until = escape_until_;
+    const auto escape_until = decoder_.deadline();
+    if (escape_until && (!until || *escape_until < *until)) until = escape_until;
     if (querying_ && (!until || query_until_ < *until)) until = query_until_;
     struct timespec ts {};
     struct timespec* tsp = nullptr;
@@ -552,31 +544,24 @@ class TerminalPresenter final : public Presenter {
     const int n = ppoll(fds, 2, tsp, nullptr);
     if (n < 0) return;  // a signal: its byte is in the pipe for the next wait
     if (fds[0].revents & POLLIN) ReadSignals();
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+    char buffer[4096];
+    std::size_t got = 0;
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) got = ReadInput(buffer, sizeof buffer);
     now = Clock::now();
-    if (escape_until_ && now >= *escape_until_) {
-      escape_until_.reset();
-      if (auto key = decoder_.Force()) Deliver(*key);
-      Drain();
-    }
+    TakeInput(std::string_view(buffer, got), now);
     if (querying_ && now >= query_until_) querying_ = false;
   }
 
-  void ReadInput() {
-    char buffer[4096];
-    const ssize_t n = read(InputFd(), buffer, sizeof buffer);
-    if (n > 0) {
-      Decode(std::string_view(buffer, static_cast<std::size_t>(n)));
-      // One beep for what the read dropped, once all of it is in.
-      if (drop_beep_) {
-        drop_beep_ = false;
-        Beep();
-      }
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+  // Reads what the terminal sent into `buffer`; says how much.
+  std::size_t ReadInput(char* buffer, std::size_t size) {
+    const ssize_t n = read(InputFd(), buffer, size);
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal hung up: the run ends as on SIGHUP.
       input_open_ = false;
       EndWith(SIGHUP);
     }
+    return 0;
   }
 
   void ReadSignals() {
@@ -650,9 +635,8 @@ class TerminalPresenter final : public Presenter {
   TerminalRenderer renderer_;
   KeyDecoder decoder_;
   std::string frame_;
+  std::vector<DecodedKey> decoded_;  // what the decoder made of the last input
   KeyQueue keys_;
-  bool drop_beep_ = false;  // a key read was dropped, and the drop beeps
-  std::optional<Clock::time_point> escape_until_;
 
   Interrupt quit_;
   bool suspend_ = false;
