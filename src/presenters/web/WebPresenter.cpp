@@ -8,12 +8,23 @@
 
 #include "platform/CodePage437.h"
 #include "platform/ScreenText.h"
+#include "presenters/CursorBlink.h"
 
 // The page's side of the presenter lives in page.js (Module.qwizardPage);
 // these are the calls into it. (The bodies are JavaScript, which the C++
 // formatter would break.)
 // clang-format off
-EM_JS(void, qw_page_start, (int four_three), { Module.qwizardPage.start(four_three !== 0); });
+// The page's settings come from the program: one source for the numbers
+// both sides use.
+EM_JS(void, qw_page_start,
+      (int four_three, int key_text_bytes, int shift, int ctrl, int alt, int alt_graph, int blink_half_ms), {
+  Module.qwizardPage.start({
+    fourThree: four_three !== 0,
+    keyTextBytes: key_text_bytes,
+    modifierBits: {shift: shift, ctrl: ctrl, alt: alt, altGraph: alt_graph},
+    cursorBlinkHalfMs: blink_half_ms,
+  });
+});
 EM_JS(void, qw_page_put, (const void* rgba, int x, int y, int width, int height),
       { Module.qwizardPage.put(rgba, x, y, width, height); });
 EM_JS(void, qw_page_cursor, (int shown, int row, int col, int rgb),
@@ -41,7 +52,9 @@ constexpr std::uint32_t RgbNumber(const Rgb& c) { return (std::uint32_t{c.r} << 
 WebPresenter::WebPresenter(const PresenterSettings& settings)
     : rgba_(static_cast<std::size_t>(Screen::kWidth * Screen::kHeight), Rgba(kPalette[0])) {
   g_presenter = this;
-  qw_page_start(settings.aspect == Aspect::kFourThree ? 1 : 0);
+  qw_page_start(settings.aspect == Aspect::kFourThree ? 1 : 0, kKeyTextBytes, static_cast<int>(ModifierBit::kShift),
+                static_cast<int>(ModifierBit::kCtrl), static_cast<int>(ModifierBit::kAlt),
+                static_cast<int>(ModifierBit::kAltGraph), static_cast<int>(kCursorBlinkHalfPeriod.count()));
 }
 
 WebPresenter::~WebPresenter() {
@@ -135,10 +148,10 @@ bool WebPresenter::KeyDown(const BrowserKeyDown& event) {
 }  // namespace qw
 
 // The page's keys come in here: KeyboardEvent.key and .code written into the
-// two buffers, the modifiers as bits (1 Shift, 2 Ctrl, 4 Alt, 8 AltGr).
+// two buffers, the modifiers as bits (WebKeys.h).
 namespace {
-char g_key_text[64];
-char g_code_text[64];
+char g_key_text[qw::kKeyTextBytes];
+char g_code_text[qw::kKeyTextBytes];
 }  // namespace
 
 extern "C" {
@@ -152,10 +165,7 @@ EMSCRIPTEN_KEEPALIVE int qwizard_key_down(int modifiers) {
   qw::BrowserKeyDown event;
   event.key = g_key_text;
   event.code = g_code_text;
-  event.shift = (modifiers & 1) != 0;
-  event.ctrl = (modifiers & 2) != 0;
-  event.alt = (modifiers & 4) != 0;
-  event.alt_graph = (modifiers & 8) != 0;
+  qw::SetModifierBits(modifiers, event);
   return qw::g_presenter->KeyDown(event) ? 1 : 0;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/KeyQueue.h"
 #include "platform/Picture.h"
 #include "platform/Presenter.h"
+#include "presenters/CursorBlink.h"
 #include "presenters/PresenterSettings.h"
 
 namespace qw {
@@ -25,7 +26,7 @@ namespace qw {
 class SdlWindowPresenter final : public Presenter {
  public:
   // How long the text cursor stays on, and off, while line input waits.
-  static constexpr std::chrono::milliseconds kBlinkHalfPeriod{265};
+  static constexpr std::chrono::milliseconds kBlinkHalfPeriod = kCursorBlinkHalfPeriod;
 
   struct Options {
     PresenterSettings settings;

@@ -66,6 +66,32 @@ const KeyCase kCases[] = {
     {"UnknownName", {"AudioVolumeUp", "AudioVolumeUp"}, std::nullopt},
 };
 
+// The bits the page sends for the modifiers held, each on its own and all
+// together.
+TEST(WebKeys, ModifierBitsSetTheirOwnModifier) {
+  struct Case {
+    int bits;
+    bool shift, ctrl, alt, alt_graph;
+  };
+  const Case cases[] = {
+      {0, false, false, false, false},
+      {static_cast<int>(ModifierBit::kShift), true, false, false, false},
+      {static_cast<int>(ModifierBit::kCtrl), false, true, false, false},
+      {static_cast<int>(ModifierBit::kAlt), false, false, true, false},
+      {static_cast<int>(ModifierBit::kAltGraph), false, false, false, true},
+      {15, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    BrowserKeyDown event;
+    event.shift = event.ctrl = event.alt = event.alt_graph = !c.shift;  // stale values are overwritten
+    SetModifierBits(c.bits, event);
+    EXPECT_EQ(event.shift, c.shift) << c.bits;
+    EXPECT_EQ(event.ctrl, c.ctrl) << c.bits;
+    EXPECT_EQ(event.alt, c.alt) << c.bits;
+    EXPECT_EQ(event.alt_graph, c.alt_graph) << c.bits;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WebKeys, BrowserKeyTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<KeyCase>& param_info) {
                            return std::string(param_info.param.name);
