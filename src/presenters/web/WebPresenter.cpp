@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "platform/CodePage437.h"
+#include "platform/CursorBlink.h"
 #include "platform/ScreenText.h"
-#include "presenters/CursorBlink.h"
 
 // The page's side of the presenter lives in page.js (Module.qwizardPage);
 // these are the calls into it. (The bodies are JavaScript, which the C++

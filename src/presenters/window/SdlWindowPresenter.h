@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/CursorBlink.h"
 #include "platform/KeyQueue.h"
 #include "platform/Picture.h"
 #include "platform/Presenter.h"
-#include "presenters/CursorBlink.h"
 #include "presenters/PresenterSettings.h"
 
 namespace qw {
