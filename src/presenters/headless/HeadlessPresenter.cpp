@@ -18,7 +18,7 @@ const ScriptKey* HeadlessPresenter::Peek() {
   if (!read_ && !script_ended_) {
     ScriptKey key;
     if (options_.script->Next(key)) {
-      read_ = std::move(key);
+      read_ = key;
     } else {
       script_ended_ = true;
       // The script was checked whole before the run; it changed since, or

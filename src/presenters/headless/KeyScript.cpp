@@ -141,7 +141,7 @@ bool KeyScriptReader::Next(ScriptKey& key) {
           cut = true;
       }
       if (auto named = cut ? std::nullopt : NamedKey(name)) {
-        key = std::move(*named);
+        key = *named;
         return true;
       }
       return Fail("unknown key {" + name + (cut ? "..." : "") + "} in the key script");

@@ -33,16 +33,16 @@ KeyModifiers HeldOf(int modifiers) {
 DecodedKey Made(DecodedKey::Kind kind, Key key = CharKey('\0')) {
   DecodedKey made;
   made.kind = kind;
-  made.key = std::move(key);
+  made.key = key;
   return made;
 }
 
 std::optional<DecodedKey> PlainOf(std::optional<Key> key) {
   if (!key) return std::nullopt;
-  return Made(DecodedKey::Kind::kKey, std::move(*key));
+  return Made(DecodedKey::Kind::kKey, *key);
 }
 
-std::optional<DecodedKey> Plain(Key key) { return Made(DecodedKey::Kind::kKey, std::move(key)); }
+std::optional<DecodedKey> Plain(Key key) { return Made(DecodedKey::Kind::kKey, key); }
 
 std::optional<DecodedKey> FromUnicode(long codepoint, int modifiers) {
   if (modifiers & TERMKEY_KEYMOD_CTRL) {
@@ -114,7 +114,7 @@ void Emit(std::vector<DecodedKey>& out, const TermKeyKey& k) {
       key->kind == DecodedKey::Kind::kKey) {
     out.push_back(Made(DecodedKey::Kind::kKey, CharKey(kEscapeCode)));
   }
-  out.push_back(std::move(*key));
+  out.push_back(*key);
 }
 
 bool IsStringOpener(unsigned char b) {
