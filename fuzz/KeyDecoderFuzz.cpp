@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "presenters/terminal/KeyDecoder.h"
 
@@ -25,16 +24,17 @@ namespace {
 using Clock = qw::KeyDecoder::Clock;
 using std::chrono::milliseconds;
 
-struct Run {
+struct Run final : qw::KeyDecoder::Sink {
   qw::KeyDecoder decoder;
-  std::vector<qw::DecodedKey> out;
+  std::size_t made = 0;
   Clock::time_point now{};
   std::size_t bytes_fed = 0;
 
+  void Take(const qw::DecodedKey&) override { ++made; }
   void Feed(std::string_view bytes) {
-    decoder.Feed(bytes, now, out);
+    decoder.Feed(bytes, now, *this);
     bytes_fed += bytes.size();
-    if (out.size() > bytes_fed) std::abort();
+    if (made > bytes_fed) std::abort();
     if (const auto deadline = decoder.deadline(); deadline && *deadline <= now) std::abort();
   }
   void TimeOut() {

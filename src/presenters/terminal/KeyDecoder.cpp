@@ -105,16 +105,17 @@ std::optional<DecodedKey> Translate(const TermKeyKey& k) {
   }
 }
 
-// The keys of one key of the library's: Alt with a character comes as Esc
-// and the character, as typed.
-void Emit(std::vector<DecodedKey>& out, const TermKeyKey& k) {
+// The keys of one key of the library's, each handed to `put`: Alt with a
+// character comes as Esc and the character, as typed.
+template <typename Put>
+void Emit(const TermKeyKey& k, Put put) {
   auto key = Translate(k);
   if (!key) return;
   if (k.type == TERMKEY_TYPE_UNICODE && (k.modifiers & TERMKEY_KEYMOD_ALT) && !(k.modifiers & TERMKEY_KEYMOD_CTRL) &&
       key->kind == DecodedKey::Kind::kKey) {
-    out.push_back(Made(DecodedKey::Kind::kKey, CharKey(kEscapeCode)));
+    put(Made(DecodedKey::Kind::kKey, CharKey(kEscapeCode)));
   }
-  out.push_back(*key);
+  put(*key);
 }
 
 bool IsStringOpener(unsigned char b) {
@@ -254,11 +255,11 @@ void KeyDecoder::GuardByte(unsigned char b) {
 void KeyDecoder::Reply(TerminalReply reply) {
   // The keys already complete come first, as they were typed before it.
   TermKeyKey k;
-  while (termkey_getkey(tk_, &k) == TERMKEY_RES_KEY) Emit(*out_, k);
+  while (termkey_getkey(tk_, &k) == TERMKEY_RES_KEY) Emit(k, [this](const DecodedKey& made) { Put(made); });
   DecodedKey made;
   made.kind = DecodedKey::Kind::kReply;
   made.reply = reply;
-  out_->push_back(made);
+  Put(made);
   scan_ = ReplyScan{};
 }
 
@@ -411,7 +412,7 @@ void KeyDecoder::Drain() {
     const TermKeyResult r = termkey_getkey(tk_, &k);
     if (r == TERMKEY_RES_AGAIN) waiting_ = true;
     if (r != TERMKEY_RES_KEY) return;
-    Emit(*out_, k);
+    Emit(k, [this](const DecodedKey& made) { Put(made); });
   }
 }
 
@@ -422,7 +423,7 @@ void KeyDecoder::TimeOut() {
   // What was waiting is taken as it stands, all of it: the library's
   // buffer is then empty, and the guard starts anew with it.
   TermKeyKey k;
-  while (termkey_getkey_force(tk_, &k) == TERMKEY_RES_KEY) Emit(*out_, k);
+  while (termkey_getkey_force(tk_, &k) == TERMKEY_RES_KEY) Emit(k, [this](const DecodedKey& made) { Put(made); });
   const std::string unpushed = std::move(unit_);
   unit_.clear();
   guard_ = Guard{};
@@ -431,16 +432,21 @@ void KeyDecoder::TimeOut() {
   Drain();
 }
 
-void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now, std::vector<DecodedKey>& out) {
+void KeyDecoder::Put(const DecodedKey& made) {
+  ++made_;
+  out_->Take(made);
+}
+
+void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now, Sink& out) {
   if (!tk_) return;
   out_ = &out;
   if (!bytes.empty()) {
     while (!bytes.empty()) {
-      const std::size_t made = out.size();
+      const std::size_t made = made_;
       const std::size_t taken = Push(bytes);
       bytes.remove_prefix(taken);
       Drain();
-      if (out.size() == made && taken == 0) break;  // neither room nor keys: the rest is dropped
+      if (made_ == made && taken == 0) break;  // neither room nor keys: the rest is dropped
     }
   } else if (deadline_ && now >= *deadline_) {
     TimeOut();

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Keys.h"
 
@@ -48,12 +47,22 @@ class KeyDecoder {
   // the Esc key.
   static constexpr std::chrono::milliseconds kEscapeWait{30};
 
+  // Where Feed puts the keys and replies, each as soon as it is made: they
+  // wait in no buffer of the decoder's.
+  class Sink {
+   public:
+    virtual void Take(const DecodedKey& made) = 0;
+
+   protected:
+    ~Sink() = default;
+  };
+
   KeyDecoder();
   ~KeyDecoder();
   KeyDecoder(const KeyDecoder&) = delete;
   KeyDecoder& operator=(const KeyDecoder&) = delete;
 
-  // Takes `bytes`, read from the terminal at `now`, and adds to `out` the
+  // Takes `bytes`, read from the terminal at `now`, and hands `out` the
   // keys and replies they complete, in order. Bytes that make no key the
   // program knows are dropped. When what came so far ends in what may be the
   // start of a sequence, it waits for the rest until deadline(); a Feed at
@@ -63,7 +72,7 @@ class KeyDecoder {
   // stays open for the rest, however late, and ends at its terminator or at
   // the first byte no reply holds (a control character such as Enter, which
   // is then a key as typed).
-  void Feed(std::string_view bytes, Clock::time_point now, std::vector<DecodedKey>& out);
+  void Feed(std::string_view bytes, Clock::time_point now, Sink& out);
 
   // When what waits is taken as it stands; none when nothing waits.
   std::optional<Clock::time_point> deadline() const { return deadline_; }
@@ -136,8 +145,10 @@ class KeyDecoder {
   // --- the third stage: the library ---
   // Takes the bytes of `bytes` that the library has room for; says how many.
   std::size_t Push(std::string_view bytes);
-  // Takes out every key the library has made, into out_.
+  // Takes out every key the library has made.
   void Drain();
+  // Hands on a key or reply made.
+  void Put(const DecodedKey& made);
   // What waits is taken as it stands.
   void TimeOut();
   // Whether what was fed ends in what may be the start of a sequence.
@@ -149,7 +160,8 @@ class KeyDecoder {
   std::string unit_;  // a whole character for the library, waiting for room
   bool waiting_ = false;
   std::optional<Clock::time_point> deadline_;
-  std::vector<DecodedKey>* out_ = nullptr;  // where the Feed under way puts what it makes
+  Sink* out_ = nullptr;   // where the Feed under way puts what it makes
+  std::size_t made_ = 0;  // how many it has made
 };
 
 }  // namespace qw

@@ -98,7 +98,7 @@ int OpenNonBlocking(int fd) {
   return tty;
 }
 
-class TerminalPresenter final : public Presenter {
+class TerminalPresenter final : public Presenter, private KeyDecoder::Sink {
  public:
   TerminalPresenter(int in_fd, int out_fd, const PresenterSettings& settings, const TerminalHost& host)
       : in_fd_(in_fd),
@@ -330,28 +330,27 @@ class TerminalPresenter final : public Presenter {
   // --- input ------------------------------------------------------------
 
   // Hands what was read at `now` (nothing: the wait ended without input)
-  // to the decoder, and what it makes of it to the queue and the probe.
+  // to the decoder, and what it makes of it (Take) to the queue and the
+  // probe.
   void TakeInput(std::string_view bytes, Clock::time_point now) {
-    decoded_.clear();
-    decoder_.Feed(bytes, now, decoded_);
-    bool beep = false;
-    for (const DecodedKey& key : decoded_) beep = Deliver(key, now) || beep;
+    input_at_ = now;
+    drop_beep_ = false;
+    decoder_.Feed(bytes, now, *this);
     // One beep for what the read dropped, once all of it is in.
-    if (beep) Beep();
+    if (drop_beep_) Beep();
   }
 
-  // Says whether the key was dropped with a beep.
-  bool Deliver(const DecodedKey& key, Clock::time_point now) {
+  void Take(const DecodedKey& key) override {
     switch (key.kind) {
       case DecodedKey::Kind::kKey:
         // The learner cannot see what a key typed over the notice answers.
-        if (renderer_.too_small()) return false;
-        return keys_.Push(key.key, now) == KeyQueue::Queued::kDroppedWithBeep;
-      case DecodedKey::Kind::kBreak: keys_.Break(); return false;
-      case DecodedKey::Kind::kSuspend: suspend_ = true; return false;
-      case DecodedKey::Kind::kReply: probe_.Take(key.reply); return false;
+        if (renderer_.too_small()) return;
+        if (keys_.Push(key.key, input_at_) == KeyQueue::Queued::kDroppedWithBeep) drop_beep_ = true;
+        return;
+      case DecodedKey::Kind::kBreak: keys_.Break(); return;
+      case DecodedKey::Kind::kSuspend: suspend_ = true; return;
+      case DecodedKey::Kind::kReply: probe_.Take(key.reply); return;
     }
-    return false;
   }
 
   // One wait in poll() for keys, signals or the end of `timeout` (none:
@@ -452,7 +451,8 @@ class TerminalPresenter final : public Presenter {
   TerminalRenderer renderer_;
   std::string frame_;
   KeyDecoder decoder_;
-  std::vector<DecodedKey> decoded_;  // what the decoder made of the last input
+  Clock::time_point input_at_{};  // when what the decoder takes now was read
+  bool drop_beep_ = false;        // a key of it was dropped, and the drop beeps
   KeyQueue keys_;
   PixelProbe probe_;
 

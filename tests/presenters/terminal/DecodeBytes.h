@@ -18,9 +18,15 @@ enum class Arrival {
 
 // What `parts` give, fed at `arrival`; after the last part the escape
 // time-out passes, so that nothing is left waiting.
+// What a Feed makes, in order.
+struct Collected final : KeyDecoder::Sink {
+  void Take(const DecodedKey& made) override { keys.push_back(made); }
+  std::vector<DecodedKey> keys;
+};
+
 inline std::vector<DecodedKey> FeedParts(const std::vector<std::string>& parts, Arrival arrival) {
   KeyDecoder decoder;
-  std::vector<DecodedKey> out;
+  Collected out;
   KeyDecoder::Clock::time_point now{};
   const auto late = KeyDecoder::kEscapeWait + std::chrono::milliseconds(1);
   for (const std::string& part : parts) {
@@ -32,7 +38,7 @@ inline std::vector<DecodedKey> FeedParts(const std::vector<std::string>& parts, 
   }
   now += late;
   decoder.Feed({}, now, out);
-  return out;
+  return out.keys;
 }
 
 // A key or reply as the tables write it: a key as its text (Keys.h); the

@@ -127,13 +127,13 @@ using std::chrono::milliseconds;
 
 TEST(KeyDecoderTest, SequenceSplitAcrossReadsStaysOneKey) {
   KeyDecoder decoder;
-  std::vector<DecodedKey> out;
+  test::Collected out;
   const KeyDecoder::Clock::time_point start{};
   decoder.Feed("\x1b[", start, out);
-  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(out.keys.empty());
   EXPECT_EQ(decoder.deadline(), start + KeyDecoder::kEscapeWait);
   decoder.Feed("A", start + milliseconds(29), out);
-  EXPECT_EQ(test::Shown(out), std::vector<std::string>{Ext(72)});
+  EXPECT_EQ(test::Shown(out.keys), std::vector<std::string>{Ext(72)});
   EXPECT_EQ(decoder.deadline(), std::nullopt);
 }
 
@@ -142,28 +142,28 @@ TEST(KeyDecoderTest, SequenceSplitAcrossReadsStaysOneKey) {
 // deadline where it was.
 TEST(KeyDecoderTest, LoneEscapeWaitsForItsDeadline) {
   KeyDecoder decoder;
-  std::vector<DecodedKey> out;
+  test::Collected out;
   const KeyDecoder::Clock::time_point start{};
   decoder.Feed("\x1b", start, out);
   decoder.Feed({}, start + milliseconds(29), out);
-  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(out.keys.empty());
   EXPECT_EQ(decoder.deadline(), start + KeyDecoder::kEscapeWait);
   decoder.Feed({}, start + KeyDecoder::kEscapeWait, out);
-  EXPECT_EQ(test::Shown(out), std::vector<std::string>{"\x1b"});
+  EXPECT_EQ(test::Shown(out.keys), std::vector<std::string>{"\x1b"});
   EXPECT_EQ(decoder.deadline(), std::nullopt);
 }
 
 // Every new byte that leaves a sequence open starts the wait again.
 TEST(KeyDecoderTest, TheDeadlineRunsFromTheLastBytes) {
   KeyDecoder decoder;
-  std::vector<DecodedKey> out;
+  test::Collected out;
   const KeyDecoder::Clock::time_point start{};
   decoder.Feed("\x1b", start, out);
   decoder.Feed("[1;", start + milliseconds(20), out);
   EXPECT_EQ(decoder.deadline(), start + milliseconds(20) + KeyDecoder::kEscapeWait);
   decoder.Feed({}, start + KeyDecoder::kEscapeWait, out);
   decoder.Feed("5D", start + milliseconds(45), out);
-  EXPECT_EQ(test::Shown(out), std::vector<std::string>{Ext(115)});  // Ctrl+Left
+  EXPECT_EQ(test::Shown(out.keys), std::vector<std::string>{Ext(115)});  // Ctrl+Left
 }
 
 // More than the key library's buffer holds, in one Feed.
