@@ -184,14 +184,21 @@ std::string HelpText() {
   return text;
 }
 
-bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+  OptionFault fault;
+  if (ParseOptions(args, options, fault)) return true;
+  error = fault.why.empty() ? "unknown option " + fault.arg : "bad option " + fault.arg + ": " + fault.why;
+  return false;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options& o, OptionFault& fault) {
   for (const std::string& arg : args) {
     const auto eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
     const bool has_value = eq != std::string::npos;
     const std::string value = has_value ? arg.substr(eq + 1) : std::string();
     auto bad = [&](const char* why) {
-      error = "bad option " + arg + ": " + why;
+      fault = {arg, why};
       return false;
     };
     auto flag = [&](bool& target) {
@@ -278,7 +285,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       else
         o.retry_missed = value;
     } else {
-      error = "unknown option " + arg;
+      fault = {arg, ""};
       ok = false;
     }
     if (!ok) return false;
