@@ -431,10 +431,15 @@ const kHowToAnswer = 'Type the answer from the right: ones first, then tens.';
 // phone: the page's heading and landmarks, the canvas an image with a name,
 // the focus on the screen from the start with its ring, and the polite live
 // region with the screen's text as the headless snapshot of the same moment
-// has it, a new screen given whole and a typed digit as its row alone.
+// has it, a new screen given whole and a typed digit as its row alone. The
+// desktop runs the EGA/VGA flavour, whose text is on the graphics page.
 const kDevices = [
-  {name: 'a desktop', options: {viewport: {width: 1300, height: 800}}},
-  {name: 'a phone', options: {viewport: {width: 390, height: 844}, isMobile: true, hasTouch: true, deviceScaleFactor: 3}},
+  {name: 'a desktop', adapter: '3', options: {viewport: {width: 1300, height: 800}}},
+  {
+    name: 'a phone',
+    adapter: '1',
+    options: {viewport: {width: 390, height: 844}, isMobile: true, hasTouch: true, deviceScaleFactor: 3},
+  },
 ];
 
 describe('assistive technology', () => {
@@ -450,10 +455,13 @@ describe('assistive technology', () => {
           last = await typeAndWait(page, keys);
           typed += keys;
         };
-        // The moment's reading against the headless snapshot of the same keys.
-        const check = async (moment) => {
-          const shots = headlessRun(typed, {args: kRunArgs}).shots;
-          const text = shots[shots.length - 1].txt;
+        // The moment's reading against the headless snapshot of the same keys:
+        // the one taken before a key that every wait passes over (the
+        // snapshot at the end, in the EGA/VGA flavour, is of the text mode
+        // the run ends in), or the last one when the run has ended.
+        const check = async (moment, {ended = false} = {}) => {
+          const shots = headlessRun(ended ? typed : typed + '{F12}', {args: kRunArgs}).shots;
+          const text = shots[shots.length - (ended ? 1 : 2)].txt;
           const reading = await screenReading(page);
           assert.equal(reading.role, 'region', moment);
           assert.equal(reading.live, 'polite', moment);
@@ -471,7 +479,7 @@ describe('assistive technology', () => {
         assert.equal(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'solid');
         assert.deepEqual(heardRows(last.added.join('\n')), heardRows(question.text), 'a new screen given whole');
 
-        await reach('1n{Enter}11{Enter}');  // monochrome, no instructions, addition, one problem
+        await reach(device.adapter + 'n{Enter}11{Enter}');  // no instructions, addition, one problem
         const problem = await check('the first problem');
         assert.ok(problem.reading.rows.includes('PROBLEM # 1'));
         assert.equal(problem.reading.hint, kHowToAnswer);
@@ -497,7 +505,7 @@ describe('assistive technology', () => {
 
         await reach('{Enter}');
         await waitForEnd(page);
-        await check('the end');
+        await check('the end', {ended: true});
         // The keyboard reaches the buttons at the end, each with its ring.
         await page.keyboard.press('Tab');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
