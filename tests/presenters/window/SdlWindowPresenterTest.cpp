@@ -618,7 +618,6 @@ TEST_F(WindowPresenterTest, TheBeepSoundsOneToneAndLeavesTheSoundCardFree) {
   EXPECT_NEAR(heard.first_ms, static_cast<double>(kBeepDuration.count()), 3);
   EXPECT_NEAR(heard.first_hz, kBeepFrequencyHz, 10);
   EXPECT_NEAR(heard.first_peak, kBeepVolume * 32767, 2);
-
 }
 
 // Without sound, a beep is silent: no error, and the run goes on.
