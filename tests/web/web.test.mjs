@@ -593,6 +593,22 @@ test('on a phone the screen fills the width upright and the height on its side',
   }
 });
 
+// A tablet upright already shows the screen at 1x, as it would on its side:
+// no note on turning it.
+test('on a tablet upright no note says to turn it', async () => {
+  const context = await browser.newContext({viewport: {width: 800, height: 1280}, isMobile: true, hasTouch: true});
+  try {
+    const page = await newRunPage(context, {capture: false});
+    await page.goto(site.url + kRunQuery);
+    await waitForWaits(page, 0);
+    assert.ok(await page.locator('#keypad').isVisible());
+    assert.ok(await page.locator('#turn-note').isHidden());
+    assert.equal(await page.evaluate(() => document.getElementById('screen').clientWidth), 640);
+  } finally {
+    await context.close();
+  }
+});
+
 // The beep, counted by a stand-in for Web Audio: one tone a beep, the
 // program's tone, and nothing open once the tones are over.
 function stubAudio() {

@@ -70,6 +70,29 @@
                     box.height + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
   }
 
+  function fit(width, height) {
+    return Math.min(width / kWidth, height / shownHeight);
+  }
+
+  // The scale the screen is shown at when `fitted` would fit it: whole steps
+  // from 1x up, any factor below.
+  function shownScale(fitted) {
+    return fitted >= 1 ? Math.floor(fitted) : fitted;
+  }
+
+  // Upright on a touch screen, the page says that turning it makes the
+  // screen larger, where it does: on its side the keypad goes beside the
+  // screen, which then has the long side less the keypad's room.
+  function noteTurning(hint) {
+    turnNote.hidden = false;
+    if (getComputedStyle(turnNote).display === 'none') return;
+    const view = document.documentElement;
+    const beside = parseFloat(getComputedStyle(view).getPropertyValue('--beside')) || 0;
+    const upright = fit(view.clientWidth - 2 * kEdge, view.clientHeight - taken(side, false) - hint);
+    const turned = fit(view.clientHeight - beside - 2 * kEdge, view.clientWidth - hint - 2 * kEdge);
+    turnNote.hidden = shownScale(turned) <= shownScale(upright);
+  }
+
   // The screen as large as the window holds, beside or above what else is
   // shown (the keypad, the record's note, the note on turning a phone) and
   // above the line on how to answer. From 1x up it scales in whole steps,
@@ -77,14 +100,15 @@
   // of 1280x700. Smaller, it scales by any factor, its pixels kept sharp and
   // its edges on whole device pixels.
   function layout() {
+    if (frame.hidden) return;  // a message in place of the run
+    const hint = howToAnswer.offsetHeight;
+    noteTurning(hint);
     const beside = getComputedStyle(main).flexDirection === 'row';
     let roomWidth = document.documentElement.clientWidth;
     let roomHeight = document.documentElement.clientHeight;
     if (beside) roomWidth -= taken(side, true);
     else roomHeight -= taken(side, false);
     roomHeight -= taken(recordNote, false) + taken(turnNote, false);
-    const hint = howToAnswer.offsetHeight;
-    const fit = (width, height) => Math.min(width / kWidth, height / shownHeight);
     const whole = Math.floor(fit(roomWidth, roomHeight));
     let w;
     let h;
