@@ -258,7 +258,21 @@ void TerminalRenderer::SendPicture(const Screen& screen, const ScreenChanges::Ce
       first_col = std::min(first_col, col);
       last_col = std::max(last_col, col);
     });
-    AppendKittyCells(screen, cursor, first_row, first_col, last_row, last_col, out);
+    std::string edits;
+    const int cursor_row = cursor_row_, cursor_col = cursor_col_;
+    if (AppendKittyCells(screen, cursor, first_row, first_col, last_row, last_col, edits) > 1) {
+      // Edits of several bands: the page sent anew may be shorter.
+      std::string anew(esc::kKittyDelete);
+      MoveTo(1, 1, anew);
+      AppendKittyPage(screen, cursor, anew);
+      if (anew.size() < edits.size()) {
+        edits.swap(anew);
+      } else {
+        cursor_row_ = cursor_row;
+        cursor_col_ = cursor_col;
+      }
+    }
+    out += edits;
   }
   picture_on_ = true;
   page_cursor_ = cursor;

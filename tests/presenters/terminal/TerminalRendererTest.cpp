@@ -11,6 +11,7 @@
 #include "platform/CodePage437.h"
 #include "platform/Picture.h"
 #include "presenters/terminal/BlockFitter.h"
+#include "presenters/terminal/EscapeSequences.h"
 #include "presenters/terminal/PixelTerminal.h"
 #include "presenters/terminal/PlainPages.h"
 #include "presenters/terminal/SixelEncoder.h"
@@ -516,6 +517,56 @@ TEST(TerminalRendererTest, AKittyPageStartsFromThePlainPageInItsBackground) {
   EXPECT_EQ(FirstDifference(terminal.canvas(), ExpectedPage(full)), "");
   EXPECT_NE(frame.find("a=T,f=100"), std::string::npos);
   EXPECT_EQ(frame.find("a=f,"), std::string::npos);
+}
+
+// A change of many rows in a kitty picture (the results grid drawn at once,
+// most of a page redrawn): kitty 0.26 needs every edit's data in one chunk,
+// and the change costs no more than the page sent anew.
+TEST(TerminalRendererTest, ALargeKittyChangeGoesInEditsOfOneChunkOrAsThePageAnew) {
+  // A page of diagonals in every row, which deflates poorly.
+  const auto lines = [](Screen& s, int color) {
+    s.SetColor(color);
+    for (int y = 2; y < 336; y += 3) s.DrawLine(0, y, 639, 335 - y, LineKind::kLine);
+  };
+  const struct {
+    const char* what;
+    void (*change)(Screen&);
+  } cases[] = {
+      {"a grid of rules and numbers over 6 rows",
+       [](Screen& s) {
+         s.SetColor(15);
+         s.DrawLine(50, 62, 580, 146, LineKind::kBox);
+         for (int x = 190; x < 580; x += 100) s.DrawLine(x, 62, x, 146, LineKind::kLine);
+         for (int row = 6; row <= 10; row += 2) {
+           s.Locate(row, 8);
+           s.PrintText("MULTIPLICATION     1     2     3     4", Ending::kNone);
+         }
+       }},
+      {"every row redrawn but the last", [](Screen& s) { s.SetColor(12), s.DrawLine(0, 0, 639, 335, LineKind::kBox); }},
+  };
+  for (const auto& c : cases) {
+    Screen screen;
+    screen.SetDisplayMode(DisplayMode::kGraphics);
+    screen.SetColor(14, 1);
+    lines(screen, 14);
+    TerminalRenderer renderer(ColorDepth::kTrueColor, PageOutput::kKitty);
+    test::PixelTerminal terminal;
+    std::string frame;
+    renderer.Render(screen, frame);
+    terminal.Feed(frame);
+    c.change(screen);
+    frame.clear();
+    renderer.Render(screen, frame);
+    terminal.Feed(frame);
+    EXPECT_EQ(terminal.errors(), "") << c.what;
+    EXPECT_EQ(FirstDifference(terminal.canvas(), ExpectedPage(screen)), "") << c.what;
+
+    // The page anew: the old picture deleted, and the frame of a repaint.
+    TerminalRenderer fresh(ColorDepth::kTrueColor, PageOutput::kKitty);
+    std::string anew(esc::kKittyDelete);
+    fresh.Render(screen, anew);
+    EXPECT_LE(frame.size(), anew.size()) << c.what;
+  }
 }
 
 // The ready pages are the page in each colour.
