@@ -6,7 +6,6 @@
 
 #include "platform/CodePage437.h"
 #include "platform/Picture.h"
-#include "presenters/terminal/BlockFitter.h"
 #include "presenters/terminal/EscapeSequences.h"
 #include "presenters/terminal/KittyEncoder.h"
 #include "presenters/terminal/SixelEncoder.h"
@@ -53,7 +52,8 @@ void AppendCursorPosition(std::string& out, int row, int col) {
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(ColorDepth colors, PageOutput page) : colors_(colors), page_(page) {}
+TerminalRenderer::TerminalRenderer(ColorDepth colors, PageOutput page, BlockSet blocks)
+    : colors_(colors), page_(page), blocks_(blocks) {}
 
 void TerminalRenderer::SetPageOutput(PageOutput page) {
   if (page == page_) return;
@@ -171,7 +171,7 @@ TerminalRenderer::Shown TerminalRenderer::WantedCell(const Screen& screen, int r
   const Cell& c = screen.cell(row, col);
   if (screen.mode() == DisplayMode::kText) return {Cp437ToUnicode(c.ch), c.fg, c.bg};
   if (c.printed) return {Cp437ToUnicode(c.ch), c.fg, static_cast<std::uint8_t>(screen.background())};
-  const BlockCell b = FitBlock(screen, row, col);
+  const BlockCell b = FitBlock(screen, row, col, blocks_);
   return {b.ch, b.fg, b.bg};
 }
 
