@@ -1,0 +1,98 @@
+#!/bin/sh
+# ./run --web as a new user runs it: in a fresh minimal Debian 12 root made
+# with debootstrap, with nothing installed but the base system, from a copy
+# of the tree, until the site answers with qwizard.wasm. It must install the
+# build and web packages itself and none of the test packages (GoogleTest,
+# Google Benchmark), and configure the native build without the tests.
+# Needs root (debootstrap, chroot, mounting /proc). Bounded in time.
+#   tools/check-fresh-web.sh [ROOT_DIR]      (default build-fresh-root)
+# QWIZARD_DEBIAN_MIRROR names the mirror (default deb.debian.org).
+set -e
+cd "$(dirname "$0")/.."
+top=$(pwd)
+root=${1:-build-fresh-root}
+case "$root" in /*) ;; *) root="$top/$root" ;; esac
+mirror=${QWIZARD_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+port=8765
+# Minutes for the whole check; it takes about eight (most of it installing
+# emscripten and building the page on two cores).
+budget_minutes=30
+
+[ "$(id -u)" = 0 ] || { echo "check-fresh-web: needs root (debootstrap, chroot)"; exit 1; }
+command -v debootstrap >/dev/null || { echo "check-fresh-web: debootstrap is not installed"; exit 1; }
+
+server=""
+cleanup() {
+    if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
+    umount "$root/proc" 2>/dev/null || true
+    rm -rf --one-file-system "$root"
+}
+trap cleanup EXIT
+cleanup
+
+start=$(date +%s)
+elapsed() { echo $(($(date +%s) - start)); }
+
+echo "fresh root: debootstrap of bookworm into $root"
+timeout 600 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
+    { tail -20 "$root.debootstrap.log"; echo "check-fresh-web: debootstrap failed"; exit 1; }
+rm -f "$root.debootstrap.log"
+echo "fresh root made in $(elapsed) s"
+
+# The tree as committed (or, outside a checkout, without the build folders).
+mkdir "$root/src"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$root/src"
+else
+    tar --exclude='./build*' --exclude='./tests/web/node_modules' -cf - . | tar -xf - -C "$root/src"
+fi
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mount -t proc proc "$root/proc"
+
+# The site's build on the cores CI has, and bounded: timeout ends the run
+# (and the server it becomes) at the end of the budget.
+log="$top/build-fresh-web.log"
+timeout $((budget_minutes * 60)) chroot "$root" /bin/sh -c \
+    "cd /src && QWIZARD_JOBS=2 exec ./run --web --port=$port" >"$log" 2>&1 &
+server=$!
+
+answered=""
+while kill -0 "$server" 2>/dev/null; do
+    if /usr/bin/python3 - "$port" <<'EOF'
+import sys, urllib.request
+try:
+    with urllib.request.urlopen("http://127.0.0.1:%s/qwizard.wasm" % sys.argv[1], timeout=5) as r:
+        sys.exit(0 if r.status == 200 and r.read(4) == b"\0asm" else 1)
+except Exception:
+    sys.exit(1)
+EOF
+    then
+        answered=yes
+        break
+    fi
+    sleep 5
+done
+if [ -z "$answered" ]; then
+    tail -30 "$log"
+    echo "check-fresh-web: ./run --web served no qwizard.wasm within $budget_minutes minutes (log: $log)"
+    exit 1
+fi
+echo "./run --web in the fresh root served qwizard.wasm after $(elapsed) s"
+
+# Nothing of the tests was installed or looked for.
+for pkg in libgtest-dev libbenchmark-dev googletest; do
+    if chroot "$root" dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed"; then
+        echo "check-fresh-web: ./run --web installed the test package $pkg"
+        exit 1
+    fi
+done
+for option in QWIZARD_TESTS QWIZARD_BENCHMARKS; do
+    grep -q "^$option:BOOL=OFF\$" "$root/src/build/CMakeCache.txt" ||
+        { echo "check-fresh-web: the native build was configured with $option on"; exit 1; }
+done
+if grep -q "GTest_DIR\|benchmark_DIR" "$root/src/build/CMakeCache.txt"; then
+    echo "check-fresh-web: the native build looked for GoogleTest or Google Benchmark"
+    exit 1
+fi
+rm -f "$log"
+echo "no test package installed, the native build configured without tests and benchmarks"
