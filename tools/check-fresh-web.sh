@@ -5,13 +5,15 @@
 # build and web packages itself and none of the test packages (GoogleTest,
 # Google Benchmark), and configure the native build without the tests.
 # Needs root (debootstrap, chroot, mounting /proc). Bounded in time.
-#   tools/check-fresh-web.sh [ROOT_DIR]      (default build-fresh-root)
+#   tools/check-fresh-web.sh [DIR]      (default build-fresh: the root in DIR/root,
+#                                       the logs of a failed check in DIR)
 # QWIZARD_DEBIAN_MIRROR names the mirror (default deb.debian.org).
 set -e
 cd "$(dirname "$0")/.."
 top=$(pwd)
-root=${1:-build-fresh-root}
-case "$root" in /*) ;; *) root="$top/$root" ;; esac
+work=${1:-build-fresh}
+case "$work" in /*) ;; *) work="$top/$work" ;; esac
+root="$work/root"
 mirror=${QWIZARD_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 port=8765
 # Minutes for the whole check; it takes about eight (most of it installing
@@ -29,14 +31,15 @@ cleanup() {
 }
 trap cleanup EXIT
 cleanup
+mkdir -p "$work"
 
 start=$(date +%s)
 elapsed() { echo $(($(date +%s) - start)); }
 
 echo "fresh root: debootstrap of bookworm into $root"
-timeout 600 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
-    { tail -20 "$root.debootstrap.log"; echo "check-fresh-web: debootstrap failed"; exit 1; }
-rm -f "$root.debootstrap.log"
+timeout 600 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    { tail -20 "$work/debootstrap.log"; echo "check-fresh-web: debootstrap failed"; exit 1; }
+rm -f "$work/debootstrap.log"
 echo "fresh root made in $(elapsed) s"
 
 # The tree as committed (or, outside a checkout, without the build folders).
@@ -51,7 +54,7 @@ mount -t proc proc "$root/proc"
 
 # The site's build on the cores CI has, and bounded: timeout ends the run
 # (and the server it becomes) at the end of the budget.
-log="$top/build-fresh-web.log"
+log="$work/web.log"
 timeout $((budget_minutes * 60)) chroot "$root" /bin/sh -c \
     "cd /src && QWIZARD_JOBS=2 exec ./run --web --port=$port" >"$log" 2>&1 &
 server=$!
@@ -81,7 +84,7 @@ echo "./run --web in the fresh root served qwizard.wasm after $(elapsed) s"
 
 # Nothing of the tests was installed or looked for.
 for pkg in libgtest-dev libbenchmark-dev googletest; do
-    if chroot "$root" dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed"; then
+    if chroot "$root" dpkg-query -W -f="\${Status}" "$pkg" 2>/dev/null | grep -q "ok installed"; then
         echo "check-fresh-web: ./run --web installed the test package $pkg"
         exit 1
     fi
