@@ -3,7 +3,9 @@
 # with debootstrap, with nothing installed but the base system, from a copy
 # of the tree, until the site answers with qwizard.wasm. It must install the
 # build and web packages itself and none of the test packages (GoogleTest,
-# Google Benchmark), and configure the native build without the tests.
+# Google Benchmark), and configure the native build without the tests; and
+# once more after a configure of the native folder that failed, which it
+# must configure again.
 # Needs root (debootstrap, chroot, mounting /proc). Bounded in time.
 #   tools/check-fresh-web.sh [DIR]      (default build-fresh: the root in DIR/root,
 #                                       the logs of a failed check in DIR)
@@ -16,8 +18,8 @@ case "$work" in /*) ;; *) work="$top/$work" ;; esac
 root="$work/root"
 mirror=${QWIZARD_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 port=8765
-# Minutes for the whole check; it takes about eight (most of it installing
-# emscripten and building the page on two cores).
+# Minutes for each run of ./run --web; the whole check takes about two
+# (most of it installing emscripten and building the page on two cores).
 budget_minutes=30
 
 [ "$(id -u)" = 0 ] || { echo "check-fresh-web: needs root (debootstrap, chroot)"; exit 1; }
@@ -52,16 +54,16 @@ fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount -t proc proc "$root/proc"
 
-# The site's build on the cores CI has, and bounded: timeout ends the run
-# (and the server it becomes) at the end of the budget.
+# ./run --web in the root, on the cores CI has, until the site answers with
+# qwizard.wasm (true) or the run ends or the budget is spent (false). The
+# server is left running; timeout ends it at the end of the budget.
 log="$work/web.log"
-timeout $((budget_minutes * 60)) chroot "$root" /bin/sh -c \
-    "cd /src && QWIZARD_JOBS=2 exec ./run --web --port=$port" >"$log" 2>&1 &
-server=$!
-
-answered=""
-while kill -0 "$server" 2>/dev/null; do
-    if /usr/bin/python3 - "$port" <<'EOF'
+serve() {
+    timeout $((budget_minutes * 60)) chroot "$root" /bin/sh -c \
+        "cd /src && QWIZARD_JOBS=2 exec ./run --web --port=$port" >"$log" 2>&1 &
+    server=$!
+    while kill -0 "$server" 2>/dev/null; do
+        if /usr/bin/python3 - "$port" <<'EOF'
 import sys, urllib.request
 try:
     with urllib.request.urlopen("http://127.0.0.1:%s/qwizard.wasm" % sys.argv[1], timeout=5) as r:
@@ -69,17 +71,21 @@ try:
 except Exception:
     sys.exit(1)
 EOF
-    then
-        answered=yes
-        break
-    fi
-    sleep 5
-done
-if [ -z "$answered" ]; then
+        then
+            return 0
+        fi
+        sleep 5
+    done
     tail -30 "$log"
-    echo "check-fresh-web: ./run --web served no qwizard.wasm within $budget_minutes minutes (log: $log)"
-    exit 1
-fi
+    return 1
+}
+stop_serving() {
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    server=""
+}
+
+serve || { echo "check-fresh-web: ./run --web served no qwizard.wasm (log: $log)"; exit 1; }
 echo "./run --web in the fresh root served qwizard.wasm after $(elapsed) s"
 
 # Nothing of the tests was installed or looked for.
@@ -97,5 +103,17 @@ if grep -q "GTest_DIR\|benchmark_DIR" "$root/src/build/CMakeCache.txt"; then
     echo "check-fresh-web: the native build looked for GoogleTest or Google Benchmark"
     exit 1
 fi
-rm -f "$log"
 echo "no test package installed, the native build configured without tests and benchmarks"
+
+# A native folder whose first configure failed (here for want of GoogleTest,
+# as a ./test that could not install it leaves it) is configured again.
+stop_serving
+rm -rf "$root/src/build"
+if chroot "$root" /bin/sh -c "cd /src && cmake -S . -B build -DQWIZARD_TESTS=ON" >"$work/failed.log" 2>&1; then
+    echo "check-fresh-web: the configure with the tests on did not fail in the fresh root"
+    exit 1
+fi
+[ -f "$root/src/build/CMakeCache.txt" ] || { echo "check-fresh-web: the failed configure left no cache"; exit 1; }
+serve || { echo "check-fresh-web: ./run --web after a failed configure served nothing (log: $log)"; exit 1; }
+echo "./run --web after a failed first configure served qwizard.wasm again after $(elapsed) s"
+rm -f "$log" "$work/failed.log"
