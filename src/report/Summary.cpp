@@ -46,9 +46,13 @@ std::optional<double> TimeHistogram::MedianMs() const {
   return LowestMs(kBuckets - 1);
 }
 
+double RoundedMs(double ms) { return TimeHistogram::LowestMs(TimeHistogram::BucketOf(ms)); }
+
 // --- DayTimes ---
 
 void DayTimes::Add(double ms) {
+  if (count_ == 0 || ms < least_ms_) least_ms_ = ms;
+  if (count_ == 0 || ms > most_ms_) most_ms_ = ms;
   int bucket = 0;
   if (ms > 100) bucket = std::min(kBuckets - 1, static_cast<int>(10 * std::log10(ms / 100)));
   std::uint32_t& cell = counts_[static_cast<std::size_t>(bucket)];
@@ -66,11 +70,11 @@ std::optional<double> DayTimes::MedianMs() const {
       // Spread the bucket's times evenly over it (on the log scale its
       // buckets have), so that medians move smoothly from day to day.
       const double within = (static_cast<double>(middle - before) - 0.5) / here;
-      return 100 * std::pow(10.0, (i + within) / 10);
+      return std::clamp(100 * std::pow(10.0, (i + within) / 10), least_ms_, most_ms_);
     }
     before += here;
   }
-  return 100 * std::pow(10.0, kBuckets / 10.0);
+  return most_ms_;
 }
 
 // --- MissCounter ---
@@ -153,6 +157,44 @@ PatternTally PatternOverall(const LearnerSummary& learner, ColumnPattern pattern
   return all;
 }
 
+const FactTally* TallyOf(const LearnerSummary& learner, int fact) {
+  if (!learner.facts || fact < 0 || fact >= kFactCount) return nullptr;
+  const FactTally& tally = (*learner.facts)[static_cast<std::size_t>(fact)];
+  return tally.tries == 0 ? nullptr : &tally;
+}
+
+FactsMet FactsMetOf(const LearnerSummary& learner, RecordOperation operation) {
+  FactsMet counts;
+  if (!learner.facts) return counts;
+  const FactGridShape shape = GridShape(operation);
+  const int first = FactIndex(operation, shape.first, shape.first);
+  for (int fact = first; fact < first + shape.size * shape.size; ++fact) {
+    const FactTally* tally = TallyOf(learner, fact);
+    if (!tally) continue;
+    ++counts.met;
+    if (IsFluent(tally->tries, tally->right_in_time)) ++counts.fluent;
+  }
+  return counts;
+}
+
+std::vector<DayFluency> FluencyByDate(const LearnerSummary& learner) {
+  std::vector<DayFluency> days;
+  days.reserve(learner.fact_days.size());
+  for (const auto& [day, facts] : learner.fact_days) {
+    DayFluency one;
+    one.day = day;
+    one.facts.met = facts.size();
+    for (const DayFact& fact : facts) one.facts.fluent += IsFluent(fact.tries, fact.right_in_time) ? 1 : 0;
+    days.push_back(one);
+  }
+  return days;
+}
+
+int Percent(std::uint64_t part, std::uint64_t whole) {
+  if (whole == 0) return 0;
+  return static_cast<int>((200 * part + whole) / (2 * whole));
+}
+
 // --- dates ---
 
 // Days from civil dates and back (the proleptic Gregorian calendar), after
@@ -194,7 +236,8 @@ std::string DateOfDays(std::int32_t days) {
 
 // --- SummaryBuilder ---
 
-SummaryBuilder::SummaryBuilder() : class_(std::make_unique<LearnerSummary>("whole class", kClassMissCapacity)) {}
+SummaryBuilder::SummaryBuilder(double fluent_seconds)
+    : class_(std::make_unique<LearnerSummary>("whole class", kClassMissCapacity)), fluent_ms_(fluent_seconds * 1000) {}
 
 LearnerSummary& SummaryBuilder::LearnerFor(const std::string& name) {
   // Lines of one learner mostly come together.
@@ -230,7 +273,69 @@ void Tally(PatternTally& tally, const std::string& time, const std::string& exam
   }
 }
 
+// Past `most` entries in `dated` (a map by date, or by date and operation)
+// the earliest date goes, and lines of it or before are no longer counted
+// by date.
+template <typename Map, typename DayOf>
+void LetEarliestGo(LearnerSummary& s, Map& dated, std::size_t most, DayOf day_of) {
+  while (dated.size() > most) {
+    const std::int32_t earliest = day_of(dated.begin()->first);
+    s.dates_from = std::max(s.dates_from, earliest + 1);
+    while (!dated.empty() && day_of(dated.begin()->first) == earliest) dated.erase(dated.begin());
+  }
+}
+
+// A day's fact, found or made in its place (the facts of a day are kept in
+// order).
+DayFact& DayFactOf(std::vector<DayFact>& facts, int fact) {
+  auto at = std::lower_bound(facts.begin(), facts.end(), fact,
+                             [](const DayFact& held, int wanted) { return held.fact < wanted; });
+  if (at == facts.end() || at->fact != fact) {
+    DayFact made;
+    made.fact = static_cast<std::uint16_t>(fact);
+    at = facts.insert(at, made);
+  }
+  return *at;
+}
+
 }  // namespace
+
+void SummaryBuilder::AddFacts(LearnerSummary& s, const RecordLine& line, const FactScore* scores, int count,
+                              bool by_date) {
+  if (count == 0) return;
+  if (!s.facts) s.facts = std::make_unique<std::array<FactTally, kFactCount>>();
+  const bool in_time = WithinThreshold(line.ms, fluent_ms_);
+  std::vector<DayFact>* day_facts = nullptr;
+  const auto day = by_date ? DaysOfDate(line.Date()) : std::nullopt;
+  if (day && *day >= s.dates_from) {
+    auto at = s.fact_days.try_emplace(*day).first;
+    if (s.fact_days.size() > kMostDates) {
+      LetEarliestGo(s, s.fact_days, kMostDates, [](std::int32_t d) { return d; });
+      at = s.fact_days.find(*day);
+    }
+    if (at != s.fact_days.end()) day_facts = &at->second;
+  }
+  for (int i = 0; i < count; ++i) {
+    FactTally& tally = (*s.facts)[static_cast<std::size_t>(scores[i].fact)];
+    const bool fluent_try = scores[i].right && in_time;
+    if (tally.tries == UINT32_MAX) continue;
+    ++tally.tries;
+    tally.right += scores[i].right ? 1 : 0;
+    tally.right_in_time += fluent_try ? 1 : 0;
+    if (line.ms >= 0) {
+      if (!tally.times) tally.times = std::make_unique<FactTimes>();
+      tally.times->Add(line.ms);
+    }
+    if (!day_facts) continue;
+    DayFact& that_day = DayFactOf(*day_facts, scores[i].fact);
+    if (that_day.tries == UINT16_MAX) {
+      that_day.tries = static_cast<std::uint16_t>((that_day.tries + 1) / 2);
+      that_day.right_in_time = static_cast<std::uint16_t>((that_day.right_in_time + 1) / 2);
+    }
+    ++that_day.tries;
+    that_day.right_in_time = static_cast<std::uint16_t>(that_day.right_in_time + (fluent_try ? 1 : 0));
+  }
+}
 
 void SummaryBuilder::AddTry(LearnerSummary& s, const RecordLine& line, std::optional<double> problem_ms) {
   OperationSummary& op = s.of(line.operation);
@@ -255,10 +360,19 @@ void SummaryBuilder::AddTry(LearnerSummary& s, const RecordLine& line, std::opti
   } else {
     ++op.outcomes.wrong;
   }
-  if (problem_ms) {
-    op.times.Add(*problem_ms);
-    if (const auto days = DaysOfDate(line.Date())) s.days[{*days, line.operation}].Add(*problem_ms);
+  if (!problem_ms) return;
+  op.times.Add(*problem_ms);
+  const auto day = DaysOfDate(line.Date());
+  if (!day || *day < s.dates_from) return;
+  // A date holds at most one entry per operation.
+  constexpr std::size_t kMostEntries = kMostDates * kOperationCount;
+  auto at = s.days.try_emplace({*day, line.operation}).first;
+  if (s.days.size() > kMostEntries) {
+    LetEarliestGo(s, s.days, kMostEntries,
+                  [](const std::pair<std::int32_t, RecordOperation>& held) { return held.first; });
+    at = s.days.find({*day, line.operation});
   }
+  if (at != s.days.end()) at->second.Add(*problem_ms);
 }
 
 void SummaryBuilder::Add(const RecordLine& line) {
@@ -303,6 +417,10 @@ void SummaryBuilder::Add(const RecordLine& line) {
   }
   AddTry(learner, line, problem_ms);
   AddTry(*class_, line, problem_ms);
+  FactScore scores[kMostFactsPerTry];
+  const int facts = FactsOfTry(line, scores);
+  AddFacts(learner, line, scores, facts, /*by_date=*/true);
+  AddFacts(*class_, line, scores, facts, /*by_date=*/false);
 }
 
 void SummaryBuilder::EndFile() {
