@@ -167,17 +167,17 @@ double FactTimes::LowestMs(int bucket) {
   return 10000.0 + 1000.0 * (bucket - 100);
 }
 
-void FactTimes::Add(double ms) {
-  const auto bucket = static_cast<std::size_t>(BucketOf(ms));
-  if (!wide_ && counts_[bucket] == UINT16_MAX) {
+void FactTimes::AddTo(int bucket) {
+  const auto i = static_cast<std::size_t>(bucket);
+  if (!wide_ && counts_[i] == UINT8_MAX) {
     wide_ = std::make_unique<std::array<std::uint32_t, kBuckets>>();
-    for (std::size_t i = 0; i < counts_.size(); ++i) (*wide_)[i] = counts_[i];
+    for (std::size_t j = 0; j < counts_.size(); ++j) (*wide_)[j] = counts_[j];
   }
   if (wide_) {
-    if ((*wide_)[bucket] == UINT32_MAX) return;
-    ++(*wide_)[bucket];
+    if ((*wide_)[i] == UINT32_MAX) return;
+    ++(*wide_)[i];
   } else {
-    ++counts_[bucket];
+    ++counts_[i];
   }
   ++count_;
 }

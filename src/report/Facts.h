@@ -79,13 +79,14 @@ int FactsOfTry(const RecordLine& line, FactScore (&out)[kMostFactsPerTry]);
 // The first-try times of one fact, for the median to two significant
 // digits as the tables round times: below 10 s by the tenth of a second,
 // below 100 s by the second; longer ones share one last bucket, as times
-// under a tenth share the first. The counts take 16 bits each, as a
-// learner's fact never needs more; the first that would pass that moves
+// under a tenth share the first. The counts take a byte each, as most of a
+// learner's facts never need more; the first that would pass that moves
 // them all to 32 bits.
 class FactTimes {
  public:
   static constexpr int kBuckets = 191;
-  void Add(double ms);
+  void Add(double ms) { AddTo(BucketOf(ms)); }
+  void AddTo(int bucket);
   // The lower median, as the lowest time of its bucket. None when empty.
   std::optional<double> MedianMs() const;
   static int BucketOf(double ms);
@@ -94,7 +95,7 @@ class FactTimes {
  private:
   std::uint32_t CountAt(int bucket) const;
 
-  std::array<std::uint16_t, kBuckets> counts_{};
+  std::array<std::uint8_t, kBuckets> counts_{};
   std::unique_ptr<std::array<std::uint32_t, kBuckets>> wide_;
   std::uint64_t count_ = 0;
 };

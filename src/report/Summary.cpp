@@ -184,7 +184,7 @@ std::vector<DayFluency> FluencyByDate(const LearnerSummary& learner) {
     DayFluency one;
     one.day = day;
     one.facts.met = facts.size();
-    for (const DayFact& fact : facts) one.facts.fluent += IsFluent(fact.tries, fact.right_in_time) ? 1 : 0;
+    for (const DayFact& fact : facts) one.facts.fluent += fact.fluent() ? 1 : 0;
     days.push_back(one);
   }
   return days;
@@ -289,24 +289,17 @@ void LetEarliestGo(LearnerSummary& s, Map& dated, std::size_t most, DayOf day_of
 // order).
 DayFact& DayFactOf(std::vector<DayFact>& facts, int fact) {
   auto at = std::lower_bound(facts.begin(), facts.end(), fact,
-                             [](const DayFact& held, int wanted) { return held.fact < wanted; });
-  if (at == facts.end() || at->fact != fact) {
-    DayFact made;
-    made.fact = static_cast<std::uint16_t>(fact);
-    at = facts.insert(at, made);
-  }
+                             [](const DayFact& held, int wanted) { return held.fact() < wanted; });
+  if (at == facts.end() || at->fact() != fact) at = facts.insert(at, DayFact(fact));
   return *at;
 }
 
 }  // namespace
 
-void SummaryBuilder::AddFacts(LearnerSummary& s, const RecordLine& line, const FactScore* scores, int count,
-                              bool by_date) {
-  if (count == 0) return;
+void SummaryBuilder::AddFacts(LearnerSummary& s, const TryFacts& facts, std::optional<std::int32_t> day) {
+  if (facts.count == 0) return;
   if (!s.facts) s.facts = std::make_unique<std::array<FactTally, kFactCount>>();
-  const bool in_time = WithinThreshold(line.ms, fluent_ms_);
   std::vector<DayFact>* day_facts = nullptr;
-  const auto day = by_date ? DaysOfDate(line.Date()) : std::nullopt;
   if (day && *day >= s.dates_from) {
     auto at = s.fact_days.try_emplace(*day).first;
     if (s.fact_days.size() > kMostDates) {
@@ -315,29 +308,25 @@ void SummaryBuilder::AddFacts(LearnerSummary& s, const RecordLine& line, const F
     }
     if (at != s.fact_days.end()) day_facts = &at->second;
   }
-  for (int i = 0; i < count; ++i) {
-    FactTally& tally = (*s.facts)[static_cast<std::size_t>(scores[i].fact)];
-    const bool fluent_try = scores[i].right && in_time;
+  for (int i = 0; i < facts.count; ++i) {
+    const FactScore& score = facts.scores[i];
+    FactTally& tally = (*s.facts)[static_cast<std::size_t>(score.fact)];
+    const bool fluent_try = score.right && facts.in_time;
     if (tally.tries == UINT32_MAX) continue;
     ++tally.tries;
-    tally.right += scores[i].right ? 1 : 0;
+    tally.right += score.right ? 1 : 0;
     tally.right_in_time += fluent_try ? 1 : 0;
-    if (line.ms >= 0) {
+    if (facts.time_bucket >= 0) {
       if (!tally.times) tally.times = std::make_unique<FactTimes>();
-      tally.times->Add(line.ms);
+      tally.times->AddTo(facts.time_bucket);
     }
     if (!day_facts) continue;
-    DayFact& that_day = DayFactOf(*day_facts, scores[i].fact);
-    if (that_day.tries == UINT16_MAX) {
-      that_day.tries = static_cast<std::uint16_t>((that_day.tries + 1) / 2);
-      that_day.right_in_time = static_cast<std::uint16_t>((that_day.right_in_time + 1) / 2);
-    }
-    ++that_day.tries;
-    that_day.right_in_time = static_cast<std::uint16_t>(that_day.right_in_time + (fluent_try ? 1 : 0));
+    DayFactOf(*day_facts, score.fact).Add(fluent_try);
   }
 }
 
-void SummaryBuilder::AddTry(LearnerSummary& s, const RecordLine& line, std::optional<double> problem_ms) {
+void SummaryBuilder::AddTry(LearnerSummary& s, const RecordLine& line, std::optional<double> problem_ms,
+                            std::optional<std::int32_t> day) {
   OperationSummary& op = s.of(line.operation);
   ++op.tries;
   ProblemKey key;
@@ -362,7 +351,6 @@ void SummaryBuilder::AddTry(LearnerSummary& s, const RecordLine& line, std::opti
   }
   if (!problem_ms) return;
   op.times.Add(*problem_ms);
-  const auto day = DaysOfDate(line.Date());
   if (!day || *day < s.dates_from) return;
   // A date holds at most one entry per operation.
   constexpr std::size_t kMostEntries = kMostDates * kOperationCount;
@@ -415,12 +403,16 @@ void SummaryBuilder::Add(const RecordLine& line) {
   } else {
     pending_.emplace(pending_key, now);
   }
-  AddTry(learner, line, problem_ms);
-  AddTry(*class_, line, problem_ms);
-  FactScore scores[kMostFactsPerTry];
-  const int facts = FactsOfTry(line, scores);
-  AddFacts(learner, line, scores, facts, /*by_date=*/true);
-  AddFacts(*class_, line, scores, facts, /*by_date=*/false);
+  const auto day = DaysOfDate(line.Date());
+  AddTry(learner, line, problem_ms, day);
+  AddTry(*class_, line, problem_ms, day);
+  TryFacts facts;
+  facts.count = FactsOfTry(line, facts.scores);
+  if (facts.count == 0) return;
+  if (line.ms >= 0) facts.time_bucket = FactTimes::BucketOf(line.ms);
+  facts.in_time = WithinThreshold(line.ms, fluent_ms_);
+  AddFacts(learner, facts, day);
+  AddFacts(*class_, facts, std::nullopt);  // the class has no facts by date
 }
 
 void SummaryBuilder::EndFile() {

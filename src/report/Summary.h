@@ -96,13 +96,27 @@ class DayTimes {
   double most_ms_ = 0;
 };
 
-// One fact's first tries on one date (for its fluency that day). The counts
-// are halved together when one would pass its 16 bits.
-struct DayFact {
-  std::uint16_t fact = 0;
-  std::uint16_t tries = 0;
-  std::uint16_t right_in_time = 0;
+// One fact's first tries on one date, for its fluency that day, in two
+// bytes: the fact (9 bits) and how many more of its first tries were right
+// in time than not (7 bits, -64 to 63, held at either end). The fact is
+// fluent that day when that is 0 or more: right in time at least half the
+// times.
+class DayFact {
+ public:
+  explicit DayFact(int fact) : bits_(static_cast<std::uint16_t>(fact << 7 | kZero)) {}
+  int fact() const { return bits_ >> 7; }
+  bool fluent() const { return (bits_ & 0x7F) >= kZero; }
+  void Add(bool right_in_time) {
+    const int lead = (bits_ & 0x7F) + (right_in_time ? 1 : -1);
+    if (lead < 0 || lead > 0x7F) return;
+    bits_ = static_cast<std::uint16_t>((bits_ & ~0x7Fu) | static_cast<unsigned>(lead));
+  }
+
+ private:
+  static constexpr int kZero = 64;
+  std::uint16_t bits_;
 };
+static_assert(kFactCount <= 512, "a fact's number takes 9 bits");
 
 // The dates a summary keeps (per learner, and for the class): about four
 // school years. Past them the earliest go, and lines of a date before the
@@ -206,8 +220,16 @@ class SummaryBuilder {
 
  private:
   LearnerSummary& LearnerFor(const std::string& name);
-  void AddTry(LearnerSummary& learner, const RecordLine& line, std::optional<double> problem_ms);
-  void AddFacts(LearnerSummary& learner, const RecordLine& line, const FactScore* scores, int count, bool by_date);
+  // What a try line gives every summary it goes into, found once.
+  struct TryFacts {
+    FactScore scores[kMostFactsPerTry];
+    int count = 0;
+    int time_bucket = -1;  // FactTimes's, -1 when the line gives no time
+    bool in_time = false;  // within the fluency threshold
+  };
+  void AddTry(LearnerSummary& learner, const RecordLine& line, std::optional<double> problem_ms,
+              std::optional<std::int32_t> day);
+  void AddFacts(LearnerSummary& learner, const TryFacts& facts, std::optional<std::int32_t> day);
 
   // The tries of the problem a run is on, for the time of the whole problem.
   struct Pending {
