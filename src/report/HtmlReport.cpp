@@ -69,8 +69,10 @@ std::string SvgStart(const char* kind, double height, const std::string& label) 
 // narrow screen).
 void Key(std::string& out, const std::vector<std::pair<std::string, std::string>>& entries, const char* kind) {
   out += std::string("<ul class=\"key\">");
-  for (const auto& [colour, name] : entries)
-    out += std::string("<li><span class=\"") + kind + "\" style=\"background:" + colour + "\"></span>" + name + "</li>";
+  for (const auto& [colour, name] : entries) {
+    out.append("<li><span class=\"").append(kind).append("\" style=\"background:").append(colour);
+    out.append("\"></span>").append(name).append("</li>");
+  }
   out += "</ul>\n";
 }
 
@@ -109,9 +111,12 @@ void Bars(std::string& out, const LearnerSummary& s, const std::string& who) {
     body += "<text x=\"" + Fixed(kPlotWidth - 2, 0) + "\" y=\"" + Fixed(y + 16, 0) + "\" text-anchor=\"end\">" +
             first_share + " first</text>\n";
   }
-  std::vector<std::pair<std::string, std::string>> key;
-  for (int i = 0; i < 4; ++i) key.emplace_back(kTryColours[i], kTryNames[i]);
-  Key(out, key, "sw");
+  Key(out,
+      {{kTryColours[0], kTryNames[0]},
+       {kTryColours[1], kTryNames[1]},
+       {kTryColours[2], kTryNames[2]},
+       {kTryColours[3], kTryNames[3]}},
+      "sw");
   out += SvgStart("bars", height, label + ".") + body + "</svg>\n";
 }
 
@@ -370,11 +375,13 @@ void Grid(std::string& out, const LearnerSummary& s, RecordOperation op, const s
       const bool fluent = IsFluent(tally->tries, tally->right_in_time);
       const auto median = tally->times ? tally->times->MedianMs() : std::nullopt;
       const std::string time = median ? SecondsText(*median) : "no time";
-      out += "<td class=\"a" + Count(static_cast<std::uint64_t>(AccuracyBand(tally->right, tally->tries))) +
-             (fluent ? " fluent" : "") + "\" title=\"" + FactText(FactAt(index)) + ": " + Count(tally->right) + " of " +
-             Count(tally->tries) + " right at the first try, median " + time + (fluent ? ", fluent" : ", not fluent") +
-             "\">" + Count(tally->right) + "/" + Count(tally->tries) + (fluent ? "&nbsp;&#10003;" : "") +
-             "<br><span class=\"t\">" + time + "</span></td>";
+      const std::string counts = Count(tally->right) + "/" + Count(tally->tries);
+      out.append("<td class=\"a").append(Count(static_cast<std::uint64_t>(AccuracyBand(tally->right, tally->tries))));
+      out.append(fluent ? " fluent" : "").append("\" title=\"").append(FactText(FactAt(index))).append(": ");
+      out.append(Count(tally->right)).append(" of ").append(Count(tally->tries));
+      out.append(" right at the first try, median ").append(time).append(fluent ? ", fluent" : ", not fluent");
+      out.append("\">").append(counts).append(fluent ? "&nbsp;&#10003;" : "").append("<br><span class=\"t\">");
+      out.append(time).append("</span></td>");
     }
     out += "</tr>\n";
   }

@@ -176,15 +176,16 @@ describe('the HTML report', () => {
         const section = [...document.querySelectorAll('section')].find((s) => s.querySelector('h2').textContent ===
                                                                            'zero');
         const svg = section.querySelector('svg.times');
+        // The grid line of 0 s, drawn before its label.
         const label = [...svg.querySelectorAll('text')].find((t) => t.textContent === '0 s');
         return {
-          labelY: Number(label.getAttribute('y')) - 4,
+          zeroY: Number(label.previousElementSibling.getAttribute('y1')),
           points: [...svg.querySelectorAll('circle')].map((c) => Number(c.getAttribute('cy'))),
           titles: [...svg.querySelectorAll('circle title')].map((t) => t.textContent),
         };
       });
       assert.ok(zero.points.length > 0);
-      for (const y of zero.points) assert.equal(y, zero.labelY);
+      for (const y of zero.points) assert.equal(y, zero.zeroY);
       for (const title of zero.titles) assert.match(title, /: 0 s$/);
     } finally {
       await page.close();
