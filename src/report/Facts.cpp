@@ -71,24 +71,13 @@ constexpr double kLargest = 1e9;
 
 bool Whole(double x, double least, double most) { return std::floor(x) == x && x >= least && x <= most; }
 
-int Digit(std::int64_t n, int column) {
-  for (int i = 0; i < column; ++i) n /= 10;
-  return static_cast<int>(n % 10);
-}
-
-int Digits(std::int64_t n) {
-  int count = 1;
-  for (; n >= 10; n /= 10) ++count;
-  return count;
-}
-
 int AdditionFacts(std::int64_t a, std::int64_t b, std::int64_t answer, FactScore (&out)[kMostFactsPerTry]) {
-  const int columns = std::min(Digits(a), Digits(b));
+  const int columns = std::min(DigitCount(a), DigitCount(b));
   int carry = 0;
   for (int c = 0; c < columns; ++c) {
-    const int top = Digit(a, c);
-    const int bottom = Digit(b, c);
-    const int typed = Digit(answer, c);
+    const int top = DigitAt(a, c);
+    const int bottom = DigitAt(b, c);
+    const int typed = DigitAt(answer, c);
     const int sum = top + bottom + carry;
     const bool right = typed == sum % 10 || (carry != 0 && typed == (top + bottom) % 10);
     out[c] = {FactIndex(RecordOperation::kAddition, top, bottom), right};
@@ -106,12 +95,12 @@ std::pair<int, int> SubtractionColumn(int top, int bottom, int& borrows) {
 }
 
 int SubtractionFacts(std::int64_t a, std::int64_t b, std::int64_t answer, FactScore (&out)[kMostFactsPerTry]) {
-  const int columns = Digits(b);
+  const int columns = DigitCount(b);
   int lent = 0;  // to the column on the right
   for (int c = 0; c < columns; ++c) {
-    const int top = Digit(a, c);
-    const int bottom = Digit(b, c);
-    const int typed = Digit(answer, c);
+    const int top = DigitAt(a, c);
+    const int bottom = DigitAt(b, c);
+    const int typed = DigitAt(answer, c);
     int borrows = 0;
     const auto [fact, difference] = SubtractionColumn(top - lent, bottom, borrows);
     out[c] = {fact, typed == difference};

@@ -54,6 +54,17 @@ std::string ProblemText(RecordOperation operation, double a, double b) {
   return NumberText(a) + sign + NumberText(b);
 }
 
+int DigitAt(std::int64_t n, int column) {
+  for (int i = 0; i < column; ++i) n /= 10;
+  return static_cast<int>(n % 10);
+}
+
+int DigitCount(std::int64_t n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
+
 namespace {
 
 // Numbers of the column forms are small whole numbers; anything else (a
@@ -70,18 +81,6 @@ std::int64_t Reversed(std::int64_t n) {
   std::int64_t r = 0;
   for (; n > 0; n /= 10) r = r * 10 + n % 10;
   return r;
-}
-
-// Digit `column` of n (0 the ones).
-int DigitAt(std::int64_t n, int column) {
-  for (int i = 0; i < column; ++i) n /= 10;
-  return static_cast<int>(n % 10);
-}
-
-int DigitCount(std::int64_t n) {
-  int count = 1;
-  for (; n >= 10; n /= 10) ++count;
-  return count;
 }
 
 std::int64_t PowerOfTen(int column) {

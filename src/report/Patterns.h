@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "report/RecordReader.h"
@@ -58,6 +59,11 @@ std::string ProblemText(RecordOperation operation, double a, double b);
 
 // A number as the report writes it: whole numbers without a fraction.
 std::string NumberText(double x);
+
+// Digit `column` of n (0 the ones) and how many digits n has (1 for 0):
+// the columns of a written answer.
+int DigitAt(std::int64_t n, int column);
+int DigitCount(std::int64_t n);
 
 // One example of `pattern` in `line`, in the learner's own numbers:
 // "47 + 38 = 75 (right: 85)", "34 x 26: second row 6800 (right: 680)".

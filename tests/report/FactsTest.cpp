@@ -6,25 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "support/TryLine.h"
+
 namespace qw {
 namespace {
 
 using Op = RecordOperation;
 
 RecordLine FirstTry(Op op, double a, double b, double expected, double answer) {
-  RecordLine line;
-  line.type = RecordType::kTry;
-  line.learner = "ann";
-  line.operation = op;
-  line.a = a;
-  line.b = b;
-  line.expected = expected;
-  line.answer = answer;
-  line.has_answer = true;
-  line.try_number = 1;
-  line.correct = answer == expected;
-  line.ms = 4000;
-  return line;
+  return test::TryLine(op, a, b, expected, answer);
 }
 
 std::vector<std::pair<std::string, bool>> Facts(const RecordLine& line) {

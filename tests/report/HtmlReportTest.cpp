@@ -18,6 +18,7 @@
 #include "support/Files.h"
 #include "support/Harness.h"
 #include "support/Png.h"
+#include "support/TryLine.h"
 
 namespace qw {
 namespace {
@@ -64,22 +65,12 @@ TEST(HtmlReport, NeedsNothingFromOutside) {
 RecordLine Try(const std::string& learner, RecordOperation op, double a, double b, int try_number, bool right,
                double ms) {
   static double problem = 0;
-  RecordLine line;
-  line.type = RecordType::kTry;
+  RecordLine line = test::TryLine(op, a, b, a * b, right ? a * b : a * b + 1);
   line.learner = learner;
   line.time = "2026-12-01T09:00:00.000Z";
-  line.run = "r";
-  line.operation = op;
-  line.set = 1;
   if (try_number == 1) ++problem;
   line.problem = problem;
-  line.a = a;
-  line.b = b;
-  line.expected = a * b;
-  line.answer = right ? line.expected : line.expected + 1;
-  line.has_answer = true;
   line.try_number = try_number;
-  line.correct = right;
   line.ms = ms;
   return line;
 }

@@ -5,22 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/TryLine.h"
+
 namespace qw {
 namespace {
 
 RecordLine Try(RecordOperation op, double a, double b, double expected, double answer) {
-  RecordLine line;
-  line.type = RecordType::kTry;
-  line.learner = "ann";
-  line.operation = op;
-  line.a = a;
-  line.b = b;
-  line.expected = expected;
-  line.answer = answer;
-  line.has_answer = true;
-  line.try_number = 1;
-  line.correct = answer == expected;
-  return line;
+  return test::TryLine(op, a, b, expected, answer);
 }
 
 // A worksheet try of a x b with its first and second partial products as

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/ReportFormats.h"
+#include "support/TryLine.h"
 
 namespace qw {
 namespace {
@@ -144,21 +145,11 @@ TEST(Summary, TextAndCsvOfTheClassFixture) {
 RecordLine FirstTry(const std::string& learner, const std::string& date, RecordOperation op, double a, double b,
                     bool right, double ms) {
   static double problem = 0;
-  RecordLine line;
-  line.type = RecordType::kTry;
+  const double expected = op == RecordOperation::kDivision ? a / b : a * b;
+  RecordLine line = test::TryLine(op, a, b, expected, right ? expected : expected + 1);
   line.learner = learner;
   line.time = date + "T09:00:00.000Z";
-  line.run = "r";
-  line.operation = op;
-  line.set = 1;
   line.problem = ++problem;
-  line.a = a;
-  line.b = b;
-  line.expected = op == RecordOperation::kDivision ? a / b : a * b;
-  line.answer = right ? line.expected : line.expected + 1;
-  line.has_answer = true;
-  line.try_number = 1;
-  line.correct = right;
   line.ms = ms;
   return line;
 }
