@@ -7,39 +7,11 @@
 
 namespace qw {
 
-FactGridShape GridShape(RecordOperation operation) {
-  switch (operation) {
-    case RecordOperation::kAddition:
-    case RecordOperation::kSubtraction: return {0, 10};
-    case RecordOperation::kMultiplication:
-    case RecordOperation::kDivision: return {1, 12};
-  }
-  return {0, 0};
-}
-
-namespace {
-
-int GridStart(RecordOperation operation) {
-  int start = 0;
-  for (int op = 0; op < static_cast<int>(operation); ++op) {
-    const FactGridShape shape = GridShape(static_cast<RecordOperation>(op));
-    start += shape.size * shape.size;
-  }
-  return start;
-}
-
-}  // namespace
-
-int FactIndex(RecordOperation operation, int row, int column) {
-  const FactGridShape shape = GridShape(operation);
-  return GridStart(operation) + (row - shape.first) * shape.size + (column - shape.first);
-}
-
 Fact FactAt(int index) {
   Fact fact;
   for (int op = 3; op >= 0; --op) {
     const auto operation = static_cast<RecordOperation>(op);
-    const int start = GridStart(operation);
+    const int start = kGridStarts[static_cast<std::size_t>(op)];
     if (index < start) continue;
     const FactGridShape shape = GridShape(operation);
     fact.operation = operation;
@@ -71,13 +43,15 @@ constexpr double kLargest = 1e9;
 
 bool Whole(double x, double least, double most) { return std::floor(x) == x && x >= least && x <= most; }
 
+// The columns are worked from the ones, each number's digits taken off as
+// they are used.
 int AdditionFacts(std::int64_t a, std::int64_t b, std::int64_t answer, FactScore (&out)[kMostFactsPerTry]) {
   const int columns = std::min(DigitCount(a), DigitCount(b));
   int carry = 0;
-  for (int c = 0; c < columns; ++c) {
-    const int top = DigitAt(a, c);
-    const int bottom = DigitAt(b, c);
-    const int typed = DigitAt(answer, c);
+  for (int c = 0; c < columns; ++c, a /= 10, b /= 10, answer /= 10) {
+    const int top = static_cast<int>(a % 10);
+    const int bottom = static_cast<int>(b % 10);
+    const int typed = static_cast<int>(answer % 10);
     const int sum = top + bottom + carry;
     const bool right = typed == sum % 10 || (carry != 0 && typed == (top + bottom) % 10);
     out[c] = {FactIndex(RecordOperation::kAddition, top, bottom), right};
@@ -97,10 +71,10 @@ std::pair<int, int> SubtractionColumn(int top, int bottom, int& borrows) {
 int SubtractionFacts(std::int64_t a, std::int64_t b, std::int64_t answer, FactScore (&out)[kMostFactsPerTry]) {
   const int columns = DigitCount(b);
   int lent = 0;  // to the column on the right
-  for (int c = 0; c < columns; ++c) {
-    const int top = DigitAt(a, c);
-    const int bottom = DigitAt(b, c);
-    const int typed = DigitAt(answer, c);
+  for (int c = 0; c < columns; ++c, a /= 10, b /= 10, answer /= 10) {
+    const int top = static_cast<int>(a % 10);
+    const int bottom = static_cast<int>(b % 10);
+    const int typed = static_cast<int>(answer % 10);
     int borrows = 0;
     const auto [fact, difference] = SubtractionColumn(top - lent, bottom, borrows);
     out[c] = {fact, typed == difference};
@@ -156,19 +130,25 @@ double FactTimes::LowestMs(int bucket) {
   return 10000.0 + 1000.0 * (bucket - 100);
 }
 
-void FactTimes::AddTo(int bucket) {
+void FactTimes::AddTo(int bucket, std::uint32_t count) {
   const auto i = static_cast<std::size_t>(bucket);
-  if (!wide_ && counts_[i] == UINT8_MAX) {
+  if (!wide_ && counts_[i] + std::uint64_t{count} > UINT8_MAX) {
     wide_ = std::make_unique<std::array<std::uint32_t, kBuckets>>();
     for (std::size_t j = 0; j < counts_.size(); ++j) (*wide_)[j] = counts_[j];
   }
   if (wide_) {
-    if ((*wide_)[i] == UINT32_MAX) return;
-    ++(*wide_)[i];
+    const std::uint32_t room = UINT32_MAX - (*wide_)[i];
+    count = std::min(count, room);
+    (*wide_)[i] += count;
   } else {
-    ++counts_[i];
+    counts_[i] = static_cast<std::uint8_t>(counts_[i] + count);
   }
-  ++count_;
+  count_ += count;
+}
+
+void FactTimes::Merge(const FactTimes& other) {
+  for (int bucket = 0; bucket < kBuckets; ++bucket)
+    if (const std::uint32_t count = other.CountAt(bucket)) AddTo(bucket, count);
 }
 
 std::uint32_t FactTimes::CountAt(int bucket) const {

@@ -33,18 +33,28 @@ struct FactGridShape {
   int first = 0;  // the number of the first row and of the first column
   int size = 0;   // rows, and columns
 };
-FactGridShape GridShape(RecordOperation operation);
-
-inline constexpr int kFactCount = 10 * 10 + 10 * 10 + 12 * 12 + 12 * 12;
+constexpr FactGridShape GridShape(RecordOperation operation) {
+  const bool digits = operation == RecordOperation::kAddition || operation == RecordOperation::kSubtraction;
+  return digits ? FactGridShape{0, 10} : FactGridShape{1, 12};
+}
 
 // A fact by number, 0 to kFactCount - 1: the operations in the order of
 // kOperations, and in each the grid row by row.
+inline constexpr std::array<int, 5> kGridStarts = {0, 100, 200, 344, 488};
+inline constexpr int kFactCount = kGridStarts[4];
+static_assert(kGridStarts[1] - kGridStarts[0] == 10 * 10 && kGridStarts[2] - kGridStarts[1] == 10 * 10 &&
+                  kGridStarts[3] - kGridStarts[2] == 12 * 12 && kGridStarts[4] - kGridStarts[3] == 12 * 12,
+              "each operation's grid whole, in the order of the operations");
+
 struct Fact {
   RecordOperation operation = RecordOperation::kAddition;
   int row = 0;  // as numbered in the grid (GridShape().first up)
   int column = 0;
 };
-int FactIndex(RecordOperation operation, int row, int column);
+constexpr int FactIndex(RecordOperation operation, int row, int column) {
+  const FactGridShape shape = GridShape(operation);
+  return kGridStarts[static_cast<std::size_t>(operation)] + (row - shape.first) * shape.size + (column - shape.first);
+}
 Fact FactAt(int index);
 // The two numbers of the fact as it is written, a and b of "a op b": 7 and
 // 8 of "7 x 8", 56 and 7 of "56 / 7", 14 and 7 of "14 - 7".
@@ -86,7 +96,14 @@ class FactTimes {
  public:
   static constexpr int kBuckets = 191;
   void Add(double ms) { AddTo(BucketOf(ms)); }
-  void AddTo(int bucket);
+  void AddTo(int bucket) {
+    std::uint8_t& narrow = counts_[static_cast<std::size_t>(bucket)];
+    if (wide_ || narrow == UINT8_MAX) return AddTo(bucket, 1);
+    ++narrow;
+    ++count_;
+  }
+  // Adds the times of `other`, as if each had been added here.
+  void Merge(const FactTimes& other);
   // The lower median, as the lowest time of its bucket. None when empty.
   std::optional<double> MedianMs() const;
   static int BucketOf(double ms);
@@ -94,6 +111,7 @@ class FactTimes {
 
  private:
   std::uint32_t CountAt(int bucket) const;
+  void AddTo(int bucket, std::uint32_t count);
 
   std::array<std::uint8_t, kBuckets> counts_{};
   std::unique_ptr<std::array<std::uint32_t, kBuckets>> wide_;

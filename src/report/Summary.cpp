@@ -300,13 +300,19 @@ void SummaryBuilder::AddFacts(LearnerSummary& s, const TryFacts& facts, std::opt
   if (facts.count == 0) return;
   if (!s.facts) s.facts = std::make_unique<std::array<FactTally, kFactCount>>();
   std::vector<DayFact>* day_facts = nullptr;
-  if (day && *day >= s.dates_from) {
+  const bool by_date = day && *day >= s.dates_from;
+  if (by_date && day_at_.learner == &s && day_at_.day == *day) {
+    day_facts = day_at_.facts;
+  } else if (by_date) {
     auto at = s.fact_days.try_emplace(*day).first;
     if (s.fact_days.size() > kMostDates) {
       LetEarliestGo(s, s.fact_days, kMostDates, [](std::int32_t d) { return d; });
       at = s.fact_days.find(*day);
     }
     if (at != s.fact_days.end()) day_facts = &at->second;
+    // Held for the next try (the date let go above may have been the one
+    // held before).
+    day_at_ = {&s, *day, day_facts};
   }
   for (int i = 0; i < facts.count; ++i) {
     const FactScore& score = facts.scores[i];
@@ -411,8 +417,7 @@ void SummaryBuilder::Add(const RecordLine& line) {
   if (facts.count == 0) return;
   if (line.ms >= 0) facts.time_bucket = FactTimes::BucketOf(line.ms);
   facts.in_time = WithinThreshold(line.ms, fluent_ms_);
-  AddFacts(learner, facts, day);
-  AddFacts(*class_, facts, std::nullopt);  // the class has no facts by date
+  AddFacts(learner, facts, day);  // the class's are its learners', summed at the end
 }
 
 void SummaryBuilder::EndFile() {
@@ -420,9 +425,36 @@ void SummaryBuilder::EndFile() {
   pending_.clear();  // the runs of a file are all in that file
 }
 
+namespace {
+
+// The class's facts: every learner's first tries, added up.
+void AddFactsOf(LearnerSummary& whole_class, const LearnerSummary& learner) {
+  if (!learner.facts) return;
+  if (!whole_class.facts) whole_class.facts = std::make_unique<std::array<FactTally, kFactCount>>();
+  for (std::size_t i = 0; i < kFactCount; ++i) {
+    const FactTally& one = (*learner.facts)[i];
+    if (one.tries == 0) continue;
+    FactTally& all = (*whole_class.facts)[i];
+    auto sum = [](std::uint32_t x, std::uint32_t y) {
+      return static_cast<std::uint32_t>(std::min<std::uint64_t>(UINT32_MAX, std::uint64_t{x} + y));
+    };
+    all.tries = sum(all.tries, one.tries);
+    all.right = sum(all.right, one.right);
+    all.right_in_time = sum(all.right_in_time, one.right_in_time);
+    if (!one.times) continue;
+    if (!all.times) all.times = std::make_unique<FactTimes>();
+    all.times->Merge(*one.times);
+  }
+}
+
+}  // namespace
+
 Summary SummaryBuilder::Finish() {
   Summary summary;
-  for (auto& [name, learner] : learners_) summary.learners.push_back(std::move(learner));
+  for (auto& [name, learner] : learners_) {
+    AddFactsOf(*class_, *learner);
+    summary.learners.push_back(std::move(learner));
+  }
   summary.whole_class = std::move(class_);
   summary.files = files_;
   summary.lines = lines_;

@@ -247,6 +247,13 @@ class SummaryBuilder {
   std::uint64_t files_ = 0;
   std::uint64_t lines_ = 0;
   double fluent_ms_;
+  // The date a learner's last first try was on, and its facts: the next
+  // mostly falls on it too.
+  struct DayAt {
+    const LearnerSummary* learner = nullptr;
+    std::int32_t day = 0;
+    std::vector<DayFact>* facts = nullptr;
+  } day_at_;
 };
 
 // A learner's problems most often missed, over all operations.

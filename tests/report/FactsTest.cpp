@@ -103,6 +103,14 @@ TEST(FactTimes, TheMedianToTwoSignificantDigits) {
   for (int i = 0; i < 70000; ++i) many.Add(3000);
   for (int i = 0; i < 60000; ++i) many.Add(8000);
   EXPECT_EQ(many.MedianMs(), 3000);
+
+  // The class's times are its learners' added up, past a byte too.
+  FactTimes one, other;
+  for (int i = 0; i < 200; ++i) one.Add(3000);
+  for (int i = 0; i < 200; ++i) other.Add(3000);
+  for (int i = 0; i < 500; ++i) other.Add(8000);
+  one.Merge(other);
+  EXPECT_EQ(one.MedianMs(), 8000);  // 400 of 3 s, 500 of 8 s
 }
 
 }  // namespace
