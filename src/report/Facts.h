@@ -4,8 +4,8 @@
 // they came and whether they are fluent.
 //
 // SummaryBuilder finds the facts of every first try (FactsOfTry) and counts
-// them per learner, for the class and per date; the renderers show them as
-// grids (HTML) and rows (text, CSV). Everything here has a fixed size: there
+// them per learner and per date, and for the class; the renderers show them
+// as grids (HTML) and rows (text, CSV). Everything here has a fixed size: there
 // are kFactCount facts, whatever the record holds.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "report/RecordReader.h"
 

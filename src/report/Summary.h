@@ -220,7 +220,8 @@ class SummaryBuilder {
 
  private:
   LearnerSummary& LearnerFor(const std::string& name);
-  // What a try line gives every summary it goes into, found once.
+  // The facts a first try worked, with its time, for its learner (the
+  // class's are summed from its learners' at the end).
   struct TryFacts {
     FactScore scores[kMostFactsPerTry];
     int count = 0;
