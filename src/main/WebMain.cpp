@@ -80,8 +80,8 @@ void LoadRetryList(const std::string& learner, qw::RetryList& list) {
 // snapshots to or keep a learning record in (the page keeps its own).
 bool NotForThePage(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
-  return name == "--display" || name == "--graphics" || name == "--fullscreen" || name == "--keys" ||
-         name == "--snapshots" || name == "--record";
+  return name == "--display" || name == "--graphics" || name == "--blocks" || name == "--fullscreen" ||
+         name == "--keys" || name == "--snapshots" || name == "--record";
 }
 
 // An option as the address gives it: --tables=7 is ?tables=7.

@@ -305,6 +305,7 @@ const kBadOptions = [
   {query: '?learner=', says: 'bad option ?learner= in the address: needs a name'},
   {query: '?fullscreen=yes', says: '?fullscreen=yes is an option of the command line, not of the web page'},
   {query: '?keys', says: '?keys is an option of the command line, not of the web page'},
+  {query: '?blocks=sextants', says: '?blocks=sextants is an option of the command line, not of the web page'},
   {query: '?retry-missed=ann.jsonl', says: 'bad option ?retry-missed=ann.jsonl in the address: expected ?retry-missed=1'},
   {query: '?help', says: null},
 ];
