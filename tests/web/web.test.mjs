@@ -128,8 +128,11 @@ test('the flavour is remembered across a reload and by "Start again"', async () 
     const native = headlessRun('x', {args: kRunArgs, config: ' 3 \r\n'});
     await page.reload();
     await waitForWaits(page, 0);
-    const firstWait = native.shots.length - 1;  // the last snapshot is the end
-    assertSameFrames(await eventsOf(page), native.shots.slice(0, firstWait), 'after the reload');
+    // The frames up to the first key wait; the headless run goes on past it
+    // with its "x".
+    const frames = await eventsOf(page);
+    assert.ok(native.shots.length > frames.length);
+    assertSameFrames(frames, native.shots.slice(0, frames.length), 'after the reload');
 
     // "Start again" at the end of a run starts a new one, in the same flavour.
     await playKeys(page, parseKeyScript('n{Enter}5{Enter}'));
