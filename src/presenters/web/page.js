@@ -170,6 +170,9 @@
       pressed = true;
       send(button.dataset.key, '', {});
     });
+    button.addEventListener('pointercancel', function () {
+      pressed = false;  // a gesture took the press: no click comes
+    });
     button.addEventListener('click', function () {
       if (!pressed) send(button.dataset.key, '', {});
       pressed = false;
