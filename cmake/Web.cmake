@@ -30,21 +30,22 @@ add_subdirectory(src/presenters/web)
 
 qwizard_program_libraries()
 
-# The learning record, and of the report only the reader of records (for
-# ?retry-missed=1): the page has no report to write. The JSON library
+# The learning record with its format, and of the report only the reader of
+# records (for ?retry-missed=1): the page has no report to write. The JSON library
 # is Debian's, header only; it is found on the host, beside the emscripten
 # sysroot, and only its own folder is put on the include path.
 find_path(QWIZARD_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(QWIZARD_JSON_ONLY ${CMAKE_BINARY_DIR}/json-include)
 file(MAKE_DIRECTORY ${QWIZARD_JSON_ONLY})
 file(CREATE_LINK ${QWIZARD_JSON_INCLUDE}/nlohmann ${QWIZARD_JSON_ONLY}/nlohmann SYMBOLIC)
+add_library(qwizard_record_format STATIC src/recordformat/RecordLine.cpp)
+target_include_directories(qwizard_record_format SYSTEM PRIVATE ${QWIZARD_JSON_ONLY})
+target_link_libraries(qwizard_record_format PUBLIC qwizard_platform)
 file(GLOB QWIZARD_RECORD_SOURCES CONFIGURE_DEPENDS src/record/*.cpp)
 add_library(qwizard_record STATIC ${QWIZARD_RECORD_SOURCES})
-target_include_directories(qwizard_record SYSTEM PRIVATE ${QWIZARD_JSON_ONLY})
-target_link_libraries(qwizard_record PUBLIC qwizard_program)
+target_link_libraries(qwizard_record PUBLIC qwizard_program PRIVATE qwizard_record_format)
 add_library(qwizard_report STATIC src/report/RecordReader.cpp src/report/MissedProblems.cpp)
-target_include_directories(qwizard_report SYSTEM PUBLIC ${QWIZARD_JSON_ONLY})
-target_link_libraries(qwizard_report PUBLIC qwizard_platform)
+target_link_libraries(qwizard_report PUBLIC qwizard_platform qwizard_record_format)
 
 # main: the address's options, composing a Program with the web presenter.
 set(QWIZARD_SITE ${CMAKE_BINARY_DIR}/site)
