@@ -22,13 +22,14 @@ endif()
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-# The layers, as in the native build.
-include(cmake/Platform.cmake)
-qwizard_platform_library(${QWIZARD_HOST_FONTGEN})
+# The floors, as in the native build.
+include(cmake/Floors.cmake)
+qwizard_platform_floor(${QWIZARD_HOST_FONTGEN})
+qwizard_presenter_settings_floor()
 
 add_subdirectory(src/presenters/web)
 
-qwizard_program_libraries()
+qwizard_program_floors()
 
 # The learning record with its format, and of the report only the reader of
 # records (for ?retry-missed=1): the page has no report to write. The JSON library
@@ -38,14 +39,12 @@ find_path(QWIZARD_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIN
 set(QWIZARD_JSON_ONLY ${CMAKE_BINARY_DIR}/json-include)
 file(MAKE_DIRECTORY ${QWIZARD_JSON_ONLY})
 file(CREATE_LINK ${QWIZARD_JSON_INCLUDE}/nlohmann ${QWIZARD_JSON_ONLY}/nlohmann SYMBOLIC)
-add_library(qwizard_record_format STATIC src/recordformat/RecordLine.cpp)
+qwizard_floor(qwizard_record_format recordformat LINKS qwizard_platform)
 target_include_directories(qwizard_record_format SYSTEM PRIVATE ${QWIZARD_JSON_ONLY})
-target_link_libraries(qwizard_record_format PUBLIC qwizard_platform)
-file(GLOB QWIZARD_RECORD_SOURCES CONFIGURE_DEPENDS src/record/*.cpp)
-add_library(qwizard_record STATIC ${QWIZARD_RECORD_SOURCES})
-target_link_libraries(qwizard_record PUBLIC qwizard_program PRIVATE qwizard_record_format)
+qwizard_floor(qwizard_record record LINKS qwizard_control qwizard_record_format)
 add_library(qwizard_report STATIC src/report/RecordReader.cpp src/report/MissedProblems.cpp)
 target_link_libraries(qwizard_report PUBLIC qwizard_platform qwizard_record_format)
+qwizard_floor_headers(qwizard_report report)
 
 # main: the address's options, composing a Program with the web presenter.
 set(QWIZARD_SITE ${CMAKE_BINARY_DIR}/site)
@@ -53,6 +52,7 @@ set(QWIZARD_PAGE_SCRIPT ${CMAKE_SOURCE_DIR}/src/presenters/web/page.js)
 set(QWIZARD_RECORD_SCRIPT ${CMAKE_SOURCE_DIR}/src/presenters/web/record.js)
 add_executable(qwizard src/main/WebMain.cpp src/main/Options.cpp)
 target_link_libraries(qwizard PRIVATE qwizard_chain qwizard_record qwizard_report qwizard_web)
+qwizard_floor_headers(qwizard main PUBLIC Options.h)
 set_target_properties(qwizard PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${QWIZARD_SITE}
                                          LINK_DEPENDS "${QWIZARD_PAGE_SCRIPT};${QWIZARD_RECORD_SCRIPT}")
 target_link_options(qwizard PRIVATE
