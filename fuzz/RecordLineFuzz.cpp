@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       builder.Add(line);
     else if (why.empty())
       std::abort();  // every skipped line says why
-    if (qw::ParseRecordLine(one, whole, why, qw::RowKeys::kKept) && qw::FormatRecordLine(whole).empty())
-      std::abort();
+    if (qw::ParseRecordLine(one, whole, why, qw::RowKeys::kKept) && qw::FormatRecordLine(whole).empty()) std::abort();
     start = end + 1;
   }
   builder.EndFile();
