@@ -238,8 +238,11 @@ class LineHandler {
   bool number_unsigned(number_unsigned_t value) { return Number(static_cast<double>(value)); }
   bool number_float(number_float_t value, const string_t&) { return Number(value); }
   bool string(string_t& value) {
+    if (Here() == Place::kLine) {
+      String(value);
+      return true;
+    }
     switch (Here()) {
-      case Place::kLine: String(value); break;
       case Place::kRow:
         if (row_field_ == RowField::kKind)
           line_.rows.back().kind = FindIn(kRecordRowKinds, value).value_or(RecordRowKind::kOther);
@@ -300,8 +303,12 @@ class LineHandler {
   }
   bool end_array() { return Leave(); }
   bool key(string_t& name) {
+    // The line's own fields come first: most keys are theirs.
+    if (Here() == Place::kLine) {
+      field_ = FieldIn(kLineFields, name);
+      return true;
+    }
     switch (Here()) {
-      case Place::kLine: field_ = FieldIn(kLineFields, name); break;
       case Place::kRow: row_field_ = FieldIn(kRowFields, name); break;
       case Place::kKey: key_field_ = FieldIn(kKeyFields, name); break;
       case Place::kOutcomes:
@@ -374,8 +381,11 @@ class LineHandler {
   }
 
   bool Number(double value) {
+    if (Here() == Place::kLine) {
+      LineNumber(value);
+      return true;
+    }
     switch (Here()) {
-      case Place::kLine: LineNumber(value); break;
       case Place::kRow: {
         RecordRow& row = line_.rows.back();
         if (row_field_ == RowField::kValue) {
