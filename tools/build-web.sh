@@ -30,8 +30,8 @@ qwizard_ensure_npm() {
     $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >&2
 }
 
-# The locked npm packages of tests/web/ (playwright-core, pngjs), installed
-# once and again only when the lock changes.
+# The locked npm packages of tests/web/ (playwright-core, pngjs, axe-core),
+# installed once and again only when the lock changes.
 qwizard_web_test_packages() {
     qwizard_ensure_npm || return 1
     lock=tests/web/package-lock.json

@@ -170,11 +170,7 @@ std::string HelpText() {
   for (const OptionHelp& option : kOptionHelp) {
     text += std::string("  ") + option.form + "\n      " + Indented(option.text, 6) + "\n";
   }
-  text += "\nThe report:\n  " + ReportUsage() +
-          "\n"
-          "      Reads learning records and prints a summary per learner and for the\n"
-          "      class: problems done by operation and try, the median time, the\n"
-          "      problems most often missed and the column patterns the digits show.\n";
+  text += "\nThe report:\n  " + ReportUsage() + "\n" + ReportHelp();
   text += "\nExit statuses:\n";
   for (const StatusHelp& status : kStatusHelp) {
     std::string label = std::string("  ") + status.status;

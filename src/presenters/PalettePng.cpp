@@ -67,8 +67,7 @@ struct FreeCompressor {
 bool AppendPalettePng(const PageRowSource& rows, const PngDeflate& deflate, std::string& out, int height) {
   const std::size_t kept = out.size();
   try {
-    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(
-        libdeflate_alloc_compressor(deflate.level));
+    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(deflate.level));
     if (!compressor) return false;
 
     // The image data: each row its filter byte, then its packed pixels.
@@ -89,7 +88,8 @@ bool AppendPalettePng(const PageRowSource& rows, const PngDeflate& deflate, std:
     out.append(kPngSignature);
     std::uint8_t header[13] = {};
     const auto put_word = [&](std::size_t at, std::uint32_t v) {
-      for (int i = 0; i < 4; ++i) header[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+      for (int i = 0; i < 4; ++i)
+        header[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
     };
     put_word(0, Screen::kWidth);
     put_word(4, static_cast<std::uint32_t>(height));

@@ -10,7 +10,7 @@
 namespace qw {
 
 RecordTotals& RecordLine::Totals() {
-  if (!totals) totals = std::make_unique<RecordTotals>();
+  if (!totals) totals.reset(new RecordTotals());
   return *totals;
 }
 

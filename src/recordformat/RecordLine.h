@@ -60,6 +60,20 @@ struct RecordTotals {
   std::optional<RecordError> error;
 };
 
+// The totals of a line, held apart from it and copied with it.
+class HeldTotals : public std::unique_ptr<RecordTotals> {
+ public:
+  HeldTotals() = default;
+  HeldTotals(const HeldTotals& other) : unique_ptr(other ? std::make_unique<RecordTotals>(*other) : nullptr) {}
+  HeldTotals& operator=(const HeldTotals& other) {
+    if (this != &other) reset(other ? new RecordTotals(*other) : nullptr);
+    return *this;
+  }
+  HeldTotals(HeldTotals&&) noexcept = default;
+  HeldTotals& operator=(HeldTotals&&) noexcept = default;
+  ~HeldTotals() = default;
+};
+
 // A line of the record. The common fields (type, learner, time, run) are
 // those of every line; then those of a try (of which a set line gives the
 // operation and the set too), and the totals of a set or a run line, held
@@ -84,7 +98,7 @@ struct RecordLine {
   std::vector<RecordRow> rows;
   std::optional<std::string> text;  // a division's line typed, in place of rows
 
-  std::unique_ptr<RecordTotals> totals;  // none for a try, and for a line that gives none
+  HeldTotals totals;  // none for a try, and for a line that gives none
 
   // The totals, made when there are none yet.
   RecordTotals& Totals();

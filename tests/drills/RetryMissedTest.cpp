@@ -122,7 +122,7 @@ TEST(RetryMissed, TheListLastsTheRunAndSkipsWhatTheScreensCannotAsk) {
   EXPECT_EQ(RunProblemSet(p, 1).step, StepId::kAskPracticeAgain);
   EXPECT_EQ(AskPracticeAgain(p).step, StepId::kShowMainMenu);
   // The menu's key is the next one; the chain would show the menu here.
-  EXPECT_EQ(p.PollKey(), "1");
+  EXPECT_EQ(p.PollKey(), CharKey('1'));
   EXPECT_EQ(RunProblemSet(p, 1).step, StepId::kAskPracticeAgain);
   EXPECT_EQ(p.score_table.at(1, 1), 4.0f);
   const auto shown = ShownProblems(1, h.seen, "");

@@ -61,7 +61,7 @@ void ExpectCommon(const RecordLine& line, RecordType type) {
   EXPECT_EQ(line.run, kRunId);
 }
 
-Key KeyOf(const char* text) { return Key(text); }
+Key KeyOf(const char* text) { return CharKey(text[0]); }
 
 struct TryCase {
   const char* label;

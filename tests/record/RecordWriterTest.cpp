@@ -435,7 +435,7 @@ TEST(KeyNames, NameKeysAsKeyScriptsDo) {
     const char* name;
   };
   const Case cases[] = {
-      {"7", "7"},
+      {CharKey('7'), "7"},
       {CharKey(kEnterCode), "Enter"},
       {CharKey(kEscapeCode), "Esc"},
       {CharKey(kBackspaceCode), "Backspace"},
@@ -444,7 +444,7 @@ TEST(KeyNames, NameKeysAsKeyScriptsDo) {
       {CharKey(static_cast<char>(0x82)), "\u00e9"},  // code page 437
       {ExtendedKey(Scan::kLeft), "Left"},
       {ExtendedKey(Scan::kF12), "F12"},
-      {Key{'\0', static_cast<char>(84)}, "scan 84"},  // Shift+F1
+      {Key::Extended(static_cast<Scan>(84)), "scan 84"},  // Shift+F1
   };
   for (const Case& c : cases) EXPECT_EQ(KeyName(c.key), c.name);
 }
