@@ -72,6 +72,12 @@ constexpr OptionHelp kOptionHelp[] = {
      "How a terminal shows the EGA/VGA page: as pixels (sixel or the kitty\n"
      "graphics protocol, where the terminal has them) or as block characters.\n"
      "auto asks the terminal."},
+    {"--blocks=auto|sextants",
+     "The characters of the EGA/VGA page as blocks in a terminal. auto (the\n"
+     "default) takes half blocks and box drawing, which every common font\n"
+     "has, and sextants (2 by 3 blocks, finer) in terminals known to draw\n"
+     "them themselves (kitty, foot, WezTerm). sextants takes them in any\n"
+     "terminal, for a font that has them."},
     {"--aspect=square|4:3",
      "The pixel shape in a window: square pixels, or the look of a 640 by 350\n"
      "picture on a 4:3 display."},
@@ -203,9 +209,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (name == "--fullscreen") {
       ok = flag(o.presenter.fullscreen);
     } else if (!has_value && name.rfind("--", 0) == 0 &&
-               (name == "--display" || name == "--graphics" || name == "--aspect" || name == "--pause-scale" ||
-                name == "--seed-time" || name == "--keys" || name == "--snapshots" || name == "--record" ||
-                name == "--learner" || name == "--tables" || name == "--retry-missed")) {
+               (name == "--display" || name == "--graphics" || name == "--blocks" || name == "--aspect" ||
+                name == "--pause-scale" || name == "--seed-time" || name == "--keys" || name == "--snapshots" ||
+                name == "--record" || name == "--learner" || name == "--tables" || name == "--retry-missed")) {
       ok = bad("needs a value");
     } else if (name == "--display") {
       if (value == "auto")
@@ -227,6 +233,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         o.presenter.graphics = GraphicsChoice::kBlocks;
       else
         ok = bad("expected auto, pixels or blocks");
+    } else if (name == "--blocks") {
+      if (value == "auto")
+        o.presenter.blocks = BlockChoice::kAuto;
+      else if (value == "sextants")
+        o.presenter.blocks = BlockChoice::kSextants;
+      else
+        ok = bad("expected auto or sextants");
     } else if (name == "--aspect") {
       if (value == "square")
         o.presenter.aspect = Aspect::kSquare;
