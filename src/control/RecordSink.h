@@ -12,6 +12,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,13 +38,30 @@ struct TypedKey {
   int column = 0;
 };
 
+// The keys a row keeps for the record. A real answer takes at most five
+// keys (four digits and Enter); the rest are keys the row ignores (letters,
+// Backspace tried as a rubber), of which a learner's hesitations seldom give
+// more than a few. 64 keeps every key of any row a learner types in earnest,
+// while a row held down or pasted into stays a few kilobytes in memory and
+// in its line, however long it goes on.
+inline constexpr std::size_t kRowKeysKept = 64;
+
 struct TypedRow {
   RowKind kind = RowKind::kAnswer;
-  std::vector<TypedKey> keys;  // every key taken, in the order typed
+  std::vector<TypedKey> keys;  // the first kRowKeysKept keys taken, in the order typed
   float value = 0;             // the row's value as the entry read it
   // What the row should hold, when the entry knows it (the partial
   // products); otherwise the problem's expected answer.
   std::optional<float> expected;
+  std::uint64_t keys_left_out = 0;  // the keys taken after those kept
+
+  // Keeps `key`, or counts it once kRowKeysKept are kept.
+  void AddKey(const TypedKey& key) {
+    if (keys.size() < kRowKeysKept)
+      keys.push_back(key);
+    else
+      ++keys_left_out;
+  }
 };
 
 struct ShownProblem {

@@ -27,15 +27,15 @@ bool IsDigitKey(Key key) { return !key.extended() && key.code() >= '0' && key.co
 // The ones column of every row; the record counts columns from it.
 constexpr int kOnesCol = 44;
 
-// Reads one row; `typed`, when given, gets every key taken with the column
-// its digit landed in.
+// Reads one row; `typed`, when given, gets the keys taken with the column
+// each digit landed in (the first of them, and a count of the rest).
 float ReadAnswerRow(Program& p, const AnswerRow& row, TypedRow* typed = nullptr) {
   float value = 0;
   int col = row.first_col;
   double place_value = row.first_place_value;
   for (;;) {
     const Key key = p.WaitKey();
-    if (typed) typed->keys.push_back({key, IsDigitKey(key) ? kOnesCol + 1 - col : 0});
+    if (typed) typed->AddKey({key, IsDigitKey(key) ? kOnesCol + 1 - col : 0});
     if (IsEnter(key)) return value;
     // Extended keys and every other character are no digits.
     if (!IsDigitKey(key)) continue;

@@ -164,6 +164,7 @@ void RecordWriter::TryJudged(float answer, bool correct) {
       r.kind = RowKindOf(row.kind);
       r.keys.reserve(row.keys.size());
       for (const TypedKey& key : row.keys) r.keys.push_back({KeyName(key.key), static_cast<double>(key.column)});
+      r.more_keys = static_cast<double>(row.keys_left_out);
       r.value = row.value;
       r.expected = row.expected.value_or(problem_.expected);
       r.has_value = r.has_expected = true;

@@ -109,6 +109,11 @@ OrderedJson RowJson(const RecordRow& row) {
         Put(j, kRowFields, spec.field, std::move(keys));
         break;
       }
+      case RowField::kMoreKeys:
+        // Only a row that had more keys than it lists says so: the lines of
+        // every other row stay as they always were.
+        if (row.more_keys > 0) Put(j, kRowFields, spec.field, NumberAs(spec.type, row.more_keys));
+        break;
       case RowField::kValue:
         Put(j, kRowFields, spec.field, row.has_value ? NumberAs(spec.type, row.value) : OrderedJson(nullptr));
         break;
@@ -394,6 +399,8 @@ class LineHandler {
         } else if (row_field_ == RowField::kExpected) {
           row.expected = value;
           row.has_expected = true;
+        } else if (row_field_ == RowField::kMoreKeys && value > 0) {
+          row.more_keys = value;
         }
         break;
       }

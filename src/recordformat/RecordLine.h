@@ -32,6 +32,7 @@ struct RecordRow {
   bool has_value = false;
   bool has_expected = false;
   std::vector<RecordKey> keys;  // when the parse keeps them (RowKeys)
+  double more_keys = 0;         // keys typed after those listed; 0 when the line gives none
 };
 
 struct RecordOutcomes {

@@ -270,10 +270,13 @@ constexpr std::span<const FieldUse> FieldsOf(RecordType type) {
 }
 
 // One row of a column answer.
-enum class RowField : std::uint8_t { kKind, kKeys, kValue, kExpected, kOther };
+enum class RowField : std::uint8_t { kKind, kKeys, kMoreKeys, kValue, kExpected, kOther };
 inline constexpr FieldSpec<RowField> kRowFields[] = {
     {RowField::kKind, "kind", ValueType::kString, false},
-    {RowField::kKeys, "keys", ValueType::kKeys, false},  // every key taken, in the order typed
+    {RowField::kKeys, "keys", ValueType::kKeys, false},  // the keys taken, in the order typed: the first 64 (kRowKeysKept)
+    // The keys taken after those the row lists; written only when there
+    // were more (lines written before it have none).
+    {RowField::kMoreKeys, "more_keys", ValueType::kInteger, false},
     {RowField::kValue, "value", ValueType::kSingle, true},
     {RowField::kExpected, "expected", ValueType::kSingle, true},  // what the row should hold
 };

@@ -115,6 +115,7 @@ TEST_P(RecordRoundTrip, ATryComesBackFieldForField) {
     EXPECT_TRUE(got.has_value && got.has_expected);
     EXPECT_EQ(static_cast<float>(got.value), static_cast<float>(want.value));
     EXPECT_EQ(static_cast<float>(got.expected), static_cast<float>(want.expected));
+    EXPECT_EQ(got.more_keys, want.more_keys);
     ASSERT_EQ(got.keys.size(), want.keys.size());
     for (std::size_t k = 0; k < got.keys.size(); ++k) {
       EXPECT_EQ(got.keys[k].name, want.keys[k].name);
@@ -153,6 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
                               {{Kind::kOnes, 204, 204, true, true, {{"4", 1}, {"0", 2}, {"2", 3}}},
                                {Kind::kTens, 680, 680, true, true, {{"8", 2}, {"6", 3}, {"Backspace", 0}}},
                                {Kind::kTotal, 0, 884, true, true, {{"Esc", 0}, {"F1", 0}}}}},
+                      // A row that took more keys than it keeps: the count
+                      // of the rest comes back beside the keys kept.
+                      TryCase{"KeysLeftOut",
+                              {kAddition, 1, 1, 4, 3, 7},
+                              {{RowKind::kAnswer, {{KeyOf("x"), 0}, {KeyOf("7"), 1}}, 7, std::nullopt, 100000}},
+                              std::nullopt,
+                              7,
+                              true,
+                              RecordOperation::kAddition,
+                              std::nullopt,
+                              {{Kind::kAnswer, 7, 7, true, true, {{"x", 0}, {"7", 1}}, 100000}}},
                       TryCase{"NoRowsAndSingles",
                               {kSubtraction, 1.5, 1, 134, 57, 0.1f},
                               {},

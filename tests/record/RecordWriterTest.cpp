@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -187,6 +189,40 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "third"}),
     [](const ::testing::TestParamInfo<ColumnCase>& p) { return std::string(p.param.label); });
+
+// A row keeps its first kRowKeysKept keys and counts the rest, however
+// many the learner types (a key held down, a paste): the digits typed after
+// them still make the answer, and the try line stays small.
+TEST(ColumnTries, AFloodOfKeysKeepsTheFirstAndCountsTheRest) {
+  const Drawn& d = test::kAdditionProblem.problem;
+  const KeyList answer = DigitsOf(d.expected, 3);
+  const std::size_t answer_keys = answer.size();
+  struct Case {
+    std::size_t ignored;  // keys the row ignores, typed before the answer
+  };
+  for (const Case c : {Case{kRowKeysKept - answer_keys}, Case{kRowKeysKept - answer_keys + 1}, Case{20000}}) {
+    const std::size_t typed = c.ignored + answer_keys;
+    SCOPED_TRACE(typed);
+    RecordedProgram run("1{Enter}" + std::string(c.ignored, 'x') + ScriptOf(answer) + "n{Enter}{Enter}");
+    run.program->random = test::StateOf(test::kAdditionProblem);
+    EXPECT_EQ(run.Run({StepId::kRunProblemSet, kAddition}).status, ExitStatus::kOk);
+    const std::vector<Json> tries = run.LinesOf("try");
+    ASSERT_EQ(tries.size(), 1u);
+    EXPECT_EQ(tries[0]["correct"], true);
+    const Json& row = tries[0]["rows"].at(0);
+    EXPECT_EQ(row["value"], d.expected);
+    const Json& keys = row["keys"];
+    ASSERT_EQ(keys.size(), std::min(typed, kRowKeysKept));
+    EXPECT_EQ(keys.front(), Json({{"key", "x"}, {"column", nullptr}}));
+    if (typed <= kRowKeysKept) {
+      EXPECT_FALSE(row.contains("more_keys"));  // as every line written before the count was
+      EXPECT_EQ(keys.back(), KeysJson(answer, 1).back());
+    } else {
+      EXPECT_EQ(row["more_keys"], typed - kRowKeysKept);
+    }
+    EXPECT_LT(std::filesystem::file_size(run.record_path()), 8u * 1024);
+  }
+}
 
 TEST(DivisionTries, RecordTheLineTypedThatWasReadAsTheAnswer) {
   const Drawn& d = test::kDivisionProblem.problem;

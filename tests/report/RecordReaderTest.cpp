@@ -46,7 +46,7 @@ TEST(ParseRecordLine, AWorksheetKeepsItsThreeRowsAndALaterLineForgetsThem) {
   const std::string worksheet =
       R"({"type":"try","learner":"ann","operation":"multiplication","a":34,"b":26,"expected":884,"answer":884,)"
       R"("try":2,"correct":true,"rows":[{"kind":"ones","keys":[],"value":194,"expected":204},)"
-      R"({"kind":"tens","keys":[{"key":"8","column":2}],"value":680,"expected":680},)"
+      R"({"kind":"tens","keys":[{"key":"8","column":2}],"more_keys":5000,"value":680,"expected":680},)"
       R"({"kind":"total","keys":[],"value":884,"expected":884}],"scores":{"value":1}})";
   RecordLine line;
   std::string why;
@@ -56,6 +56,10 @@ TEST(ParseRecordLine, AWorksheetKeepsItsThreeRowsAndALaterLineForgetsThem) {
   EXPECT_EQ(line.rows[0].value, 194);
   EXPECT_EQ(line.rows[1].kind, RecordRow::Kind::kTens);
   EXPECT_EQ(line.rows[1].value, 680);
+  // A row that took more keys than it lists counts the rest; rows written
+  // without the count have none.
+  EXPECT_EQ(line.rows[1].more_keys, 5000);
+  EXPECT_EQ(line.rows[0].more_keys, 0);
   EXPECT_EQ(line.rows[2].kind, RecordRow::Kind::kTotal);
   EXPECT_TRUE(line.correct);
   // The same object reused: nothing is left of the worksheet.
