@@ -6,7 +6,14 @@ the closing screen and ends with status 0. The program reads the script as a
 stream, so its peak resident set (VmHWM, as the kernel reports it for the
 ended child) must stay within the limit whatever the script's size.
 
-    bench/KeyScriptMemory.py BUILD/qwizard [--megabytes=N] [--limit-mb=N]
+--during=problem puts the keys into the answer row of an addition problem
+instead (a row takes every key and ignores all but digits and Enter), then
+three Enters end the problem's tries and the run goes on to its end.
+--record keeps a learning record: a row keeps a bounded number of its keys
+and counts the rest, so the peak is the same, and the longest line of the
+record must stay well under the report's 1 MiB.
+
+    bench/KeyScriptMemory.py BUILD/qwizard [--megabytes=N] [--limit-mb=N] [--during=results|problem] [--record]
 """
 import ctypes
 import os
@@ -68,18 +75,31 @@ def main():
     program = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "build/qwizard"
     megabytes = 100
     limit_mb = 32
+    during = "results"
+    record = False
     for arg in sys.argv[2:]:
         name, _, value = arg.partition("=")
         if name == "--megabytes":
             megabytes = int(value)
         elif name == "--limit-mb":
             limit_mb = int(value)
+        elif name == "--during" and value in ("results", "problem"):
+            during = value
+        elif arg == "--record":
+            record = True
         else:
-            sys.exit("usage: KeyScriptMemory.py PROGRAM [--megabytes=N] [--limit-mb=N]")
+            sys.exit("usage: KeyScriptMemory.py PROGRAM [--megabytes=N] [--limit-mb=N] "
+                     "[--during=results|problem] [--record]")
     with tempfile.TemporaryDirectory() as work:
         script = os.path.join(work, "keys.txt")
-        head = b"1n{Enter}5"
-        tail = b"{Enter}"
+        if during == "problem":
+            # Monochrome, no instructions, addition, one problem; after the
+            # keys, its three tries, no practice again, the results table.
+            head = b"1n{Enter}11{Enter}"
+            tail = b"{Enter}{Enter}{Enter}n{Enter}{Enter}"
+        else:
+            head = b"1n{Enter}5"
+            tail = b"{Enter}"
         chunk = b"x" * (1 << 20)
         with open(script, "wb") as f:
             f.write(head)
@@ -90,17 +110,28 @@ def main():
                 left -= len(part)
             f.write(tail)
         size = os.path.getsize(script)
+        argv = [program, "--display=headless", "--keys=" + script, "--pause-scale=0", "--seed-time=30000"]
+        record_file = os.path.join(work, "record.jsonl")
+        if record:
+            argv.append("--record=" + record_file)
         start = time.monotonic()
-        code, peak = run_traced([program, "--display=headless", "--keys=" + script, "--pause-scale=0",
-                                 "--seed-time=30000"], work)
+        code, peak = run_traced(argv, work)
         seconds = time.monotonic() - start
+        longest = 0
+        if record:
+            with open(record_file, "rb") as f:
+                longest = max((len(line) for line in f), default=0)
     peak_mb = peak / 1024
-    print(f"key script {size / 1e6:.1f} MB: status {code}, {seconds:.1f} s, "
+    where = "at the results table" if during == "results" else "in a column answer"
+    kept = f", with a record (longest line {longest:,} bytes)" if record else ""
+    print(f"key script {size / 1e6:.1f} MB {where}{kept}: status {code}, {seconds:.1f} s, "
           f"peak resident (VmHWM) {peak_mb:.1f} MB (limit {limit_mb} MB)")
     if code != 0:
         sys.exit("the run did not end in order")
     if peak_mb > limit_mb:
         sys.exit("over the limit")
+    if longest >= 64 * 1024:
+        sys.exit("a record line comes near the report's limit")
 
 
 if __name__ == "__main__":
