@@ -36,31 +36,6 @@ std::string Spelled(std::string_view name, char from, char to) {
   return out;
 }
 
-// Whether `entry` is a new file of `target` as NewFileName names them
-// (".NAME.new-PID-N", NAME in any letter case), and the process that made it.
-bool ParseNewFileName(std::string_view entry, std::string_view target, pid_t& pid) {
-  constexpr std::string_view kMark = ".new-";
-  if (entry.size() < 1 + target.size() + kMark.size() || entry[0] != '.') return false;
-  if (!SameIgnoringCase(entry.substr(1, target.size()), target)) return false;
-  std::string_view rest = entry.substr(1 + target.size());
-  if (rest.substr(0, kMark.size()) != kMark) return false;
-  rest.remove_prefix(kMark.size());
-  const std::size_t dash = rest.find('-');
-  if (dash == std::string_view::npos) return false;
-  auto number = [](std::string_view digits) {
-    if (digits.empty() || digits.size() > 10) return false;
-    for (const char c : digits) {
-      if (c < '0' || c > '9') return false;
-    }
-    return true;
-  };
-  if (!number(rest.substr(0, dash)) || !number(rest.substr(dash + 1))) return false;
-  const long long value = std::strtoll(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
-  if (value <= 0 || value > std::numeric_limits<pid_t>::max()) return false;
-  pid = static_cast<pid_t>(value);
-  return true;
-}
-
 [[noreturn]] void Fail(ErrorCode code) { throw ServiceError{code}; }
 [[noreturn]] void FailErrno(int errno_value) { Fail(FileErrorCodeOf(errno_value)); }
 
@@ -210,21 +185,7 @@ double FileServices::ReadNumberItem() {
 // --- writing ---
 
 void FileServices::RemoveLeftNewFiles(const std::string& target) const {
-  DIR* dir = calls_.opendir(directory_.c_str());
-  if (dir == nullptr) return;  // none can be found
-  std::vector<std::string> left;
-  while (const dirent* entry = ::readdir(dir)) {
-    pid_t pid = 0;
-    if (!ParseNewFileName(entry->d_name, target, pid)) continue;
-    // Only a process that is gone can no longer rename its file into place
-    // (EPERM: it is there, under another user).
-    if (::kill(pid, 0) != 0 && errno == ESRCH) left.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : left) {
-    struct stat st {};
-    if (::lstat(PathOf(name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(PathOf(name).c_str());
-  }
+  qw::RemoveLeftNewFiles(directory_, [&target](std::string_view of) { return SameIgnoringCase(of, target); });
 }
 
 void FileServices::BeginOutput(const std::string& target) {

@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
 
 namespace qw {
 namespace {
@@ -33,7 +38,76 @@ const FileCalls& SystemCalls() {
   return calls;
 }
 
+// The file system of /proc (PROC_SUPER_MAGIC), whose links to open files
+// name a file this process already has, not a place a new file can take.
+constexpr decltype(statfs::f_type) kProcFileSystem = 0x9fa0;
+
+// The target of a new file as NewFileName names them (".NAME.new-PID-N"),
+// and the process that made it.
+bool ParseNewFileName(std::string_view entry, std::string_view& target, pid_t& pid) {
+  constexpr std::string_view kMark = ".new-";
+  const std::size_t mark = entry.rfind(kMark);
+  if (entry.empty() || entry[0] != '.' || mark == std::string_view::npos || mark < 2) return false;
+  std::string_view rest = entry.substr(mark + kMark.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos) return false;
+  auto number = [](std::string_view digits) {
+    if (digits.empty() || digits.size() > 10) return false;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  };
+  if (!number(rest.substr(0, dash)) || !number(rest.substr(dash + 1))) return false;
+  const long long value = std::strtoll(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+  if (value <= 0 || value > std::numeric_limits<pid_t>::max()) return false;
+  target = entry.substr(1, mark - 1);
+  pid = static_cast<pid_t>(value);
+  return true;
+}
+
 }  // namespace
+
+bool WritesIntoStream(const std::filesystem::path& target) {
+  // Each link on the way is looked at before it is followed: /proc's links
+  // to open files lead to what the file is (a pipe, a terminal), not to a
+  // name. Past the most links a path may take, the open fails anyway.
+  std::filesystem::path at = target;
+  for (int links = 0; links < 40; ++links) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) return false;  // nothing there: a new file
+    if (!S_ISLNK(st.st_mode)) return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    const std::filesystem::path folder = at.parent_path().empty() ? std::filesystem::path(".") : at.parent_path();
+    struct statfs fs {};
+    if (::statfs(folder.c_str(), &fs) == 0 && fs.f_type == kProcFileSystem) return true;
+    std::error_code error;
+    const std::filesystem::path to = std::filesystem::read_symlink(at, error);
+    if (error) return false;
+    at = to.is_absolute() ? to : folder / to;
+  }
+  return false;
+}
+
+void RemoveLeftNewFiles(const std::filesystem::path& directory,
+                        const std::function<bool(std::string_view target)>& of_target) {
+  const std::filesystem::path folder = directory.empty() ? std::filesystem::path(".") : directory;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;  // none can be found
+  std::vector<std::string> left;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view target;
+    pid_t pid = 0;
+    if (!ParseNewFileName(entry->d_name, target, pid) || !of_target(target)) continue;
+    // Only a process that is gone can no longer rename its file into place
+    // (EPERM: it is there, under another user).
+    if (::kill(pid, 0) != 0 && errno == ESRCH) left.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : left) {
+    struct stat st {};
+    if (::lstat((folder / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink((folder / name).c_str());
+  }
+}
 
 FileCalls FileCalls::System() {
   FileCalls c;
@@ -70,6 +144,16 @@ bool WholeFile::Begin(const std::filesystem::path& directory, const std::string&
   directory_ = directory;
   target_ = name;
   finished_ = false;
+  stream_ = false;
+  if (options.into_streams && WritesIntoStream(directory_ / target_)) {
+    // Appending, so that an open file named through /proc that is a
+    // regular file (standard output sent to a log) keeps what it holds.
+    const int fd = RetryOpen(calls_, (directory_ / target_).string(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) return Fail(errno);
+    fd_ = fd;
+    stream_ = true;
+    return true;
+  }
   // The new file goes in the same directory, so the rename stays on one file
   // system. Unnamed only where /proc can name it later; mode 0666 lets the
   // umask decide, as for any new file.
@@ -123,6 +207,14 @@ bool WholeFile::LinkUnnamed() {
 
 bool WholeFile::Finish() {
   if (fd_ < 0 || finished_) return Fail(EBADF);
+  if (stream_) {
+    // Nothing to name: what was written has gone into the stream.
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
+    finished_ = true;
+    return true;
+  }
   if (options_.sync_file && calls_.fsync(fd_) != 0) return Fail(errno);
   // The name comes only now that the content is whole, and the rename
   // follows, so the replacement stays a single step.
@@ -137,6 +229,10 @@ bool WholeFile::Finish() {
 
 bool WholeFile::Place() {
   if (!finished_) return Fail(EBADF);
+  if (stream_) {
+    finished_ = false;
+    return true;
+  }
   if (calls_.rename((directory_ / temp_).c_str(), (directory_ / target_).c_str()) != 0) return Fail(errno);
   temp_.clear();
   finished_ = false;

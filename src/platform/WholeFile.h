@@ -11,6 +11,12 @@
 // a kill leaves nothing behind; elsewhere, or when asked, it is named
 // ".NAME.new-PID-N" from the start.
 //
+// Asked to (into_streams), a target that is not a file to replace, a device,
+// a FIFO, a socket, a link to one of them, or an open file of this process
+// named through /proc (/dev/stdout, /proc/self/fd/1), is written into as a
+// stream instead: the device stays a device and the bytes reach it, and
+// Finish and Place only close it.
+//
 // The configuration file's services (FileServices), the headless snapshots
 // and the report's --output write through it; each maps a failure (the
 // errno of the step that failed) to its own errors.
@@ -60,10 +66,26 @@ struct WholeFileOptions {
   // A regular file that is replaced gives the new one its permissions;
   // otherwise the new file is made with 0666 less the umask.
   bool keep_mode = false;
+  // A target that is no file to replace (WritesIntoStream) is written into.
+  bool into_streams = false;
 };
 
 // The name of a named new file that will replace `target`: ".NAME.new-PID-N".
 std::string NewFileName(std::string_view target, unsigned serial);
+
+// Whether `target` is written into rather than replaced: it is there and,
+// followed through its links, no regular file and no directory (a device, a
+// FIFO, a socket), or one of its links is an open file's in /proc
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N), whatever that file is. A
+// missing target, a regular file and a link to one are replaced.
+bool WritesIntoStream(const std::filesystem::path& target);
+
+// Removes the named new files (NewFileName) in `directory` that processes
+// which are gone left behind, of the targets that `of_target` accepts. A
+// process that is still there, under any user, may yet rename its file into
+// place, and only regular files are removed.
+void RemoveLeftNewFiles(const std::filesystem::path& directory,
+                        const std::function<bool(std::string_view target)>& of_target);
 
 // One whole-file write at a time: Begin, Write..., then Commit (or Finish
 // and, later, Place, to put several files in place only once all are
@@ -107,6 +129,7 @@ class WholeFile {
   std::string target_;
   std::string temp_;  // the new file's name, empty while it is unnamed
   int fd_ = -1;
+  bool stream_ = false;  // written into, not replaced
   bool finished_ = false;
   unsigned serial_ = 0;  // tells apart the named new files of one writer
   int error_ = 0;

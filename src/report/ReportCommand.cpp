@@ -88,7 +88,8 @@ bool ParseReportOptions(const std::vector<std::string>& args, ReportOptions& o, 
 
 // The output file, written whole beside its final name and renamed over it
 // at the end (WholeFile): a report that fails half way never leaves a half
-// file, and an old report stays as it was until the new one is complete.
+// file, and an old report stays as it was until the new one is complete. A
+// device, a FIFO or standard output (/dev/stdout) is written into instead.
 class OutputFile {
  public:
   bool Open(const std::string& path, const std::vector<std::string>& inputs, std::string& error) {
@@ -111,6 +112,7 @@ class OutputFile {
     WholeFileOptions options;
     options.unnamed = false;
     options.sync_file = true;
+    options.into_streams = true;
     const std::filesystem::path where(path);
     if (file_.Begin(where.parent_path(), where.filename().string(), options)) return true;
     error = Failure();

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,82 @@ TEST(WholeFile, KeepsTheModeOfTheFileItReplacesOnlyWhenAsked) {
     EXPECT_EQ(st.st_mode & 07777, keep ? 0640u : 0644u);
   }
   umask(mask);
+}
+
+// What is replaced and what is written into: only a file that is there
+// and is no regular file, or a name that reaches an open file through
+// /proc, is a stream; a link is looked at, never written through, unless
+// it leads to one.
+TEST(WholeFile, WritesIntoDevicesFifosAndOpenFilesAndReplacesTheRest) {
+  TempDir dir;
+  WriteFile(dir.path(), "file", "old");
+  ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() / "folder");
+  const auto link = [&](const char* name, const std::string& to) {
+    std::filesystem::create_symlink(to, dir.path() / name);
+    return dir.path() / name;
+  };
+  const int open_file = open((dir.path() / "file").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(open_file, 0);
+  const std::string fd_name = std::to_string(open_file);
+  struct Case {
+    std::filesystem::path target;
+    bool stream;
+  };
+  const Case cases[] = {
+      {dir.path() / "missing", false},
+      {dir.path() / "file", false},
+      {dir.path() / "folder", false},
+      {link("to-file", "file"), false},
+      {link("to-nothing", "missing"), false},
+      {link("to-folder-file", "folder/../file"), false},
+      {dir.path() / "fifo", true},
+      {link("to-fifo", "fifo"), true},
+      {"/dev/null", true},
+      {link("to-null", "/dev/null"), true},
+      {link("to-link-to-null", "to-null"), true},
+      // Standard output and the open files of /proc, even a regular one.
+      {"/dev/stdout", true},
+      {"/proc/self/fd/" + fd_name, true},
+      {"/dev/fd/" + fd_name, true},
+      {link("to-fd", "/proc/self/fd/" + fd_name), true},
+      {link("loop", "loop"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(WritesIntoStream(c.target), c.stream);
+  }
+  close(open_file);
+}
+
+// Written into, a stream takes the bytes and stays what it was; a failing
+// write is told.
+TEST(WholeFile, AStreamTakesTheBytesAndStaysWhatItWas) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("fifo", dir.path() / "link");
+  // Opened for reading first, without waiting, so the write's open need not
+  // wait for a reader either.
+  const int reader = open((dir.path() / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  WholeFileOptions options;
+  options.into_streams = true;
+  WholeFile file;
+  ASSERT_TRUE(file.Begin(dir.path(), "link", options)) << file.error();
+  ASSERT_TRUE(file.Write("the report") && file.Commit()) << file.error();
+  char got[32] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 10);
+  EXPECT_STREQ(got, "the report");
+  close(reader);
+  EXPECT_EQ(ReadDirectory(dir.path()), (DirectoryState{{"fifo", "<other>"}, {"link", "-> fifo"}}));
+
+  ASSERT_TRUE(WritesIntoStream("/dev/full"));  // never replaced, should the writer go wrong
+  ASSERT_TRUE(file.Begin("/dev", "full", options)) << file.error();
+  EXPECT_FALSE(file.Write("the report"));
+  EXPECT_EQ(file.error(), ENOSPC);
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 WholeFileOptions Flushed() {

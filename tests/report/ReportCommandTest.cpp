@@ -1,13 +1,21 @@
 // `qwizard report` started as a process: options, files, output, statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "platform/WholeFile.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -119,6 +127,115 @@ TEST(ReportCommand, AnOldReportIsReplacedWhole) {
   const Outcome o = Report(dir.path(), "--format=csv --output=report.csv '" + kFixtures + "ben.jsonl'");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(FileText(dir.path() / "report.csv").rfind("learner,operation,", 0), 0u);
+}
+
+// The output of a command run by the shell, its status and what it wrote.
+Outcome Shell(const std::filesystem::path& dir, const std::string& command) {
+  const std::string line = "cd '" + dir.string() + "' && (" + command + ") >stdout.txt 2>stderr.txt";
+  const int raw = std::system(line.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileText(dir / "stdout.txt"), FileText(dir / "stderr.txt")};
+}
+
+// An --output that is no file to replace is written into as a stream: the
+// device, the FIFO and the link stay as they were and the bytes reach them;
+// standard output named as a file gets the report, whatever it is.
+TEST(ReportCommand, AnOutputThatIsNoFileIsWrittenIntoAsAStream) {
+  test::TempDir dir;
+  const std::string record = "'" + kFixtures + "ben.jsonl'";
+  const std::string report = Report(dir.path(), record).out;
+  ASSERT_FALSE(report.empty());
+  ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir.path() / "null-link");
+  std::filesystem::create_symlink("fifo", dir.path() / "fifo-link");
+  // A writer that would replace them must not be let loose on the
+  // machine's own devices.
+  ASSERT_TRUE(WritesIntoStream("/dev/null"));
+  const std::string q = "'" QWIZARD_BINARY "' report ";
+  struct Case {
+    std::string command;
+    std::string file;  // where the report arrives, "stdout.txt" when on standard output
+  };
+  const Case cases[] = {
+      {q + "--output=/dev/null " + record, ""},
+      {q + "--output=null-link " + record, ""},
+      {"cat fifo >fifo.txt & " + q + "--output=fifo " + record + "; wait", "fifo.txt"},
+      {"cat fifo >fifo.txt & " + q + "--output=fifo-link " + record + "; wait", "fifo.txt"},
+      {q + "--output=/dev/stdout " + record, "stdout.txt"},
+      {q + "--output=/dev/stdout " + record + " | cat", "stdout.txt"},
+      {q + "--output=/proc/self/fd/1 " + record + " | cat", "stdout.txt"},
+      {q + "--output=/dev/fd/3 " + record + " 3>fd3.txt", "fd3.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::filesystem::remove(dir.path() / "fifo.txt");
+    const Outcome o = Shell(dir.path(), c.command);
+    EXPECT_EQ(o.status, 0) << o.err;
+    if (!c.file.empty()) {
+      EXPECT_EQ(FileText(dir.path() / c.file), report);
+    }
+    EXPECT_EQ(std::filesystem::status(dir.path() / "fifo").type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "null-link"), "/dev/null");
+    EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
+  }
+  // The number of entries: nothing was made beside the streams.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 6);  // fifo, its link, the link to /dev/null, fd3.txt, stdout.txt, stderr.txt
+}
+
+// A link to a terminal's device: the bytes arrive on the terminal, and the
+// device and the link stay.
+TEST(ReportCommand, ALinkToATerminalGetsTheReport) {
+  test::TempDir dir;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string device = ptsname(master);
+  // Held open, in raw mode (no line ends made CR LF), so that the terminal
+  // stays there between the report's open and close.
+  const int held = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(held, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(held, TCSANOW, &raw), 0);
+  std::filesystem::create_symlink(device, dir.path() / "terminal");
+  const std::string report = Report(dir.path(), "'" + kFixtures + "ben.jsonl'").out;
+  std::string arrived;
+  std::atomic<bool> ended{false};
+  std::thread reading([&] {
+    char chunk[4096];
+    pollfd p{master, POLLIN, 0};
+    for (int waits = 0; waits < 100; ++waits) {
+      const int ready = poll(&p, 1, 100);
+      if (ready == 0 && ended) break;
+      if (ready <= 0) continue;
+      const ssize_t n = read(master, chunk, sizeof chunk);
+      if (n <= 0) break;
+      arrived.append(chunk, static_cast<std::size_t>(n));
+    }
+  });
+  const Outcome o = Report(dir.path(), "--output=terminal '" + kFixtures + "ben.jsonl'");
+  ended = true;
+  reading.join();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(arrived, report);
+  EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "terminal"), device);
+  EXPECT_EQ(std::filesystem::status(device).type(), std::filesystem::file_type::character);
+  close(held);
+  close(master);
+}
+
+// A stream that refuses the bytes is an error, status 2, and the device
+// stays a device.
+TEST(ReportCommand, AStreamThatCannotBeWrittenGivesStatus2) {
+  test::TempDir dir;
+  ASSERT_TRUE(WritesIntoStream("/dev/full"));  // as above: never replaced
+  const Outcome o = Report(dir.path(), "--output=/dev/full '" + kFixtures + "ben.jsonl'");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("--output=/dev/full: cannot be written"), std::string::npos) << o.err;
+  EXPECT_EQ(std::filesystem::status("/dev/full").type(), std::filesystem::file_type::character);
 }
 
 TEST(ReportCommand, HelpAndUsage) {
