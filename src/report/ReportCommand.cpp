@@ -150,7 +150,11 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     return usage;
   }
   if (options.help) {
-    std::fprintf(out, "usage: %s\n%s", ReportUsage().c_str(), ReportHelp().c_str());
+    // A help that cannot be written (a full disk, a closed pipe) is a
+    // failure, as the program's own --help is.
+    const std::string help = "usage: " + ReportUsage() + "\n" + ReportHelp();
+    if (std::fwrite(help.data(), 1, help.size(), out) != help.size() || std::fflush(out) != 0 || std::ferror(out))
+      return fail("cannot write to standard output");
     return 0;
   }
   // Every fault of the files is told before the reading starts.

@@ -60,9 +60,10 @@ TEST(CommandLine, HelpAndVersion) {
 }
 
 // Help and version text that cannot be written is a failure, not an orderly
-// end: a full disk, a closed standard output.
+// end: a full disk, a closed standard output; the report's help too.
 TEST(CommandLine, HelpAndVersionThatCannotBeWrittenGiveStatus2) {
-  for (const char* args : {"--help >/dev/full", "--version >/dev/full", "--help >&-", "--version >&-"}) {
+  for (const char* args : {"--help >/dev/full", "--version >/dev/full", "--help >&-", "--version >&-",
+                           "report --help >/dev/full", "report --help >&-"}) {
     SCOPED_TRACE(args);
     test::TempDir dir;
     const std::string err = (dir.path() / "stderr.txt").string();
