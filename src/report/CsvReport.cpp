@@ -11,11 +11,12 @@ namespace qw {
 
 namespace {
 
-// A field quoted when it must be. A name that a spreadsheet would take for
-// a formula (=, +, -, @, a tab or CR first) is kept as text by a leading
-// apostrophe, so opening the report never runs what a record holds.
+// A name as a field, quoted when it must be. Its control characters are
+// escaped (EscapedName); a name that a spreadsheet would take for a formula
+// (=, +, -, @, a tab or CR first) is kept as text by a leading apostrophe,
+// so opening the report never runs what a record holds.
 std::string Field(const std::string& text) {
-  std::string value = text;
+  std::string value = EscapedName(text);
   if (!value.empty() && (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@' || value[0] == '\t' ||
                          value[0] == '\r'))
     value.insert(0, 1, '\'');

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "report/Summary.h"
 
@@ -19,6 +20,14 @@ std::string RenderHtml(const Summary& summary);
 
 // A time in seconds as the report shows it: "4.4 s", "14 s", "0.45 s".
 std::string SecondsText(double ms);
+
+// A learner's name as the text report and the CSV show it: each control
+// character (C0, DEL, C1) and each line or paragraph separator as the
+// escape JSON gives it (\n, \t, \u001b, \u0085, \u2028) and a backslash
+// as \\, so that a name can neither start a line of its own nor reach a
+// terminal's or a spreadsheet's controls, and a reader who knows JSON's
+// escapes reads the name back. Everything else is kept as it is.
+std::string EscapedName(std::string_view name);
 
 // The colours of the plots: the tries (right on the first, second and third,
 // still wrong) and the operations' lines, from the program's palette.

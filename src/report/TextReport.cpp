@@ -82,8 +82,9 @@ void Section(std::string& out, const LearnerSummary& s, std::size_t most_missed,
   for (ColumnPattern pattern : kPatternsShown) {
     const PatternTally tally = PatternOverall(s, pattern);
     if (tally.count == 0) continue;
+    // The class's examples name their learner.
     out += "    " + Padded(PatternName(pattern), name_width, false) + Padded(Count(tally.count), 6, true) + "  e.g. " +
-           tally.example + "\n";
+           EscapedName(tally.example) + "\n";
   }
   Facts(out, s, fluent_seconds);
 }
@@ -119,7 +120,7 @@ std::string RenderText(const Summary& summary) {
   if (!span.empty()) out += ", " + span + " (UTC)";
   out += "\n";
   for (const auto& learner : summary.learners) {
-    out += "\n" + learner->name;
+    out += "\n" + EscapedName(learner->name);
     const std::string learner_span = Span(*learner);
     if (!learner_span.empty()) out += ", " + learner_span;
     out += ", " + Count(learner->runs) + (learner->runs == 1 ? " run" : " runs") + "\n";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -240,27 +241,54 @@ TEST(DayTimes, NeverOutsideTheDaysTimes) {
   EXPECT_EQ(one.MedianMs(), 2345);
 }
 
+// Names come from the records: a control character in one must neither
+// reach a terminal or a spreadsheet raw nor start a line of its own (a name
+// could forge a whole block of the report). Text and CSV show each escaped
+// as JSON writes it, a backslash doubled; the HTML shows the name as text.
 TEST(Summary, NamesFromTheRecordAreMadeSafe) {
-  SummaryBuilder builder;
-  RecordLine line;
-  std::string why;
-  ASSERT_TRUE(
-      ParseRecordLine(R"({"type":"try","learner":"=cmd|' /C calc'!A0\u001b[2J<b>","time":"2026-12-01T09:00:00.000Z",)"
-                      R"("operation":"addition","a":47,"b":38,"answer":75,"try":3,"correct":false,"ms":1000})",
-                      line, why))
-      << why;
-  builder.Add(line);
-  const Summary s = builder.Finish();
-  const std::string text = RenderText(s);
-  EXPECT_EQ(text.find('\x1b'), std::string::npos);
-  EXPECT_NE(text.find("=cmd|' /C calc'!A0?[2J<b>"), std::string::npos) << text;
-  const std::string csv = RenderCsv(s);
-  EXPECT_NE(csv.find("\n'=cmd|' /C calc'!A0\x1b[2J<b>,addition,1,0,0,0,1,1,1,0,0,0,0,0,0,0,0,0,0\r\n"),
-            std::string::npos)
-      << csv;
-  const std::string html = RenderHtml(s);
-  EXPECT_EQ(html.find("<b>"), std::string::npos);
-  EXPECT_NE(html.find("&lt;b&gt;"), std::string::npos);
+  struct Case {
+    const char* json;           // the name in the record's line
+    const char* shown;          // in the text report
+    const char* csv = nullptr;  // the CSV field, when it is not `shown`
+  };
+  const Case cases[] = {
+      {R"(zoe, 2027-01-02, 1 run\n  addition 50 50)", R"(zoe, 2027-01-02, 1 run\n  addition 50 50)",
+       R"("zoe, 2027-01-02, 1 run\n  addition 50 50")"},
+      {R"(=cmd|' /C calc'!A0\u001b[2J<b>)", R"(=cmd|' /C calc'!A0\u001b[2J<b>)", R"('=cmd|' /C calc'!A0\u001b[2J<b>)"},
+      {R"(bell\u0007 cr\r tab\t nul\u0000 del\u007f)", R"(bell\u0007 cr\r tab\t nul\u0000 del\u007f)"},
+      {R"(c1\u009b2J nel\u0085 ls\u2028 ps\u2029)", R"(c1\u009b2J nel\u0085 ls\u2028 ps\u2029)"},
+      {R"(back\\slash\\n)", R"(back\\slash\\n)"},  // a typed backslash cannot pass for an escape
+      {"Zo\u00eb \u00c5sa \u00a0", "Zo\u00eb \u00c5sa \u00a0"},  // kept as they are
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    RecordLine line;
+    std::string why;
+    ASSERT_TRUE(ParseRecordLine(std::string(R"({"type":"try","learner":")") + c.json +
+                                    R"(","time":"2026-12-01T09:00:00.000Z","operation":"addition","a":47,"b":38,)"
+                                    R"("answer":75,"try":1,"correct":false,"ms":1000,)"
+                                    R"("rows":[{"kind":"answer","keys":[],"value":75,"expected":85}]})",
+                                line, why))
+        << why;
+    SummaryBuilder builder;
+    builder.Add(line);
+    const Summary s = builder.Finish();
+    const std::string text = RenderText(s);
+    // The name heads its block on one line, and the class's example of a
+    // pattern names it the same way.
+    const std::size_t heading = text.find("\n" + std::string(c.shown) + ", 2026-12-01, ");
+    ASSERT_NE(heading, std::string::npos) << text;
+    EXPECT_EQ(text.find("\n  addition 50 50"), std::string::npos) << text;
+    EXPECT_NE(text.find("e.g. " + std::string(c.shown) + ": 47 + 38 = 75"), std::string::npos) << text;
+    for (const char raw : {'\x1b', '\x07', '\r', '\t', '\0', '\x7f'}) EXPECT_EQ(text.find(raw), std::string::npos);
+    for (const char* raw : {"\xc2\x9b", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"})
+      EXPECT_EQ(text.find(raw), std::string::npos);
+    const std::string csv = RenderCsv(s);
+    EXPECT_NE(csv.find("\r\n" + std::string(c.csv ? c.csv : c.shown) + ",addition,"), std::string::npos) << csv;
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2);  // the header and one row
+    // The HTML shows a name as text.
+    EXPECT_EQ(RenderHtml(s).find("[2J<b>"), std::string::npos);
+  }
 }
 
 }  // namespace
