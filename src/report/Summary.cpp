@@ -115,6 +115,20 @@ std::vector<std::pair<ProblemKey, std::uint64_t>> MissCounter::Top(std::size_t m
   return all;
 }
 
+// --- RunIds ---
+
+bool RunIds::IsNew(std::string_view id, bool run_line) {
+  if (id.empty()) return run_line;
+  // Most lines are of the run the last one was of.
+  if (id == last_) return false;
+  last_.assign(id);
+  const std::uint64_t hash = std::hash<std::string_view>{}(id);
+  if (held_.count(hash) != 0) return false;
+  if (held_.size() >= kMostRunIds) return true;
+  held_.insert(hash);
+  return true;
+}
+
 // --- LearnerSummary ---
 
 LearnerSummary::LearnerSummary(std::string learner_name, std::size_t miss_capacity)
@@ -376,10 +390,9 @@ void SummaryBuilder::Add(const RecordLine& line) {
   LearnerSummary& learner = LearnerFor(line.learner);
   NoteTime(learner, line.time);
   NoteTime(*class_, line.time);
-  if (line.type == RecordType::kRun) {
+  if (learner.run_ids.IsNew(line.run, line.type == RecordType::kRun)) {
     ++learner.runs;
     ++class_->runs;
-    return;
   }
   if (line.type != RecordType::kTry) return;
 

@@ -23,7 +23,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -175,12 +177,32 @@ struct OperationSummary {
   std::array<PatternTally, kColumnPatternCount> patterns;
 };
 
+// A learner's runs, told apart by their ids, wherever their lines come
+// from: a run counts once whether its lines give its end (the run line) or
+// stop short (a crash, a kill, a record whose last lines were lost), and
+// whichever files hold its lines. Exact for up to kMostRunIds runs of a
+// learner; past them a run not held counts when the lines turn to it from
+// another (a run's own lines stand together), so the memory stays bounded.
+class RunIds {
+ public:
+  static constexpr std::size_t kMostRunIds = 1 << 16;
+  // Whether a line of the run `id` is that of a run not counted before. A
+  // run line without an id is a run of its own; other lines without one are
+  // of no run known.
+  bool IsNew(std::string_view id, bool run_line);
+
+ private:
+  std::unordered_set<std::uint64_t> held_;  // hashes of the ids counted
+  std::string last_;                        // the id of the learner's last line
+};
+
 // One learner, or the whole class.
 struct LearnerSummary {
   explicit LearnerSummary(std::string learner_name, std::size_t miss_capacity);
   std::string name;
   std::array<OperationSummary, kOperationCount> operations;
-  std::uint64_t runs = 0;  // "run" lines: runs that came to an end
+  std::uint64_t runs = 0;  // runs seen, by their ids (RunIds)
+  RunIds run_ids;          // a learner's only: the class's runs are its learners' summed
   std::string first_time;  // the earliest and latest time on its lines
   std::string last_time;
   // Per date (days since 1970-01-01) and operation.

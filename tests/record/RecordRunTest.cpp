@@ -304,5 +304,28 @@ TEST(RecordRun, SigtermAndSighupInATerminalEndTheRecordWithTheRunLine) {
   }
 }
 
+// A run killed with SIGKILL (here in a problem's key wait) writes no run
+// line; the report counts it all the same, by its id, beside a run that
+// ended in order.
+TEST(RecordRun, AKilledRunCountsInTheReport) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxRun run("--pause-scale=0 --seed-time=30000 --record=r.jsonl --learner=ann");
+  ASSERT_TRUE(run.Started()) << run.Screen();
+  for (const std::string& k : TmuxKeys("1y{Enter}x{Enter}12{Enter}{Enter}")) run.Keys(k);
+  ASSERT_TRUE(run.WaitFor([&] { return !ReadText(run.dir() / "r.jsonl").empty(); })) << run.Screen();
+  ASSERT_EQ(kill(run.ProgramPid(), SIGKILL), 0);
+  ASSERT_TRUE(run.WaitFor([&] { return run.Ended(); })) << run.Screen();
+  const std::vector<Json> killed = test::ReadRecord(run.dir() / "r.jsonl");
+  ASSERT_EQ(killed.size(), 1u);
+  EXPECT_EQ(killed[0]["type"], "try");
+  std::ofstream(run.dir() / "keys.txt") << "y{Enter}x{Enter}5{Enter}";
+  EXPECT_EQ(RunQwizard(run.dir(), "--keys=keys.txt --pause-scale=0 --learner=ann --record=r.jsonl").status, 0);
+  const std::string command = "cd '" + run.dir().string() + "' && '" QWIZARD_BINARY "' report r.jsonl >report.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string report = ReadText(run.dir() / "report.txt");
+  EXPECT_NE(report.find("\nann, "), std::string::npos) << report;
+  EXPECT_NE(report.find(", 2 runs\n"), std::string::npos) << report;
+}
+
 }  // namespace
 }  // namespace qw

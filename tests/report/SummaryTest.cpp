@@ -241,6 +241,67 @@ TEST(DayTimes, NeverOutsideTheDaysTimes) {
   EXPECT_EQ(one.MedianMs(), 2345);
 }
 
+// A learner's runs are counted by their ids, whatever lines of them are
+// there: a run that never wrote its run line (a crash, kill -9) counts, and
+// one whose lines stand in two files or among another run's counts once.
+TEST(Summary, CountsRunsByTheirIds) {
+  struct Line {
+    const char* learner;
+    RecordType type;
+    const char* run;
+  };
+  struct Case {
+    const char* label;
+    std::vector<std::vector<Line>> files;  // each ended with EndFile
+    std::uint64_t ann_runs;
+    std::uint64_t class_runs;
+  };
+  constexpr RecordType kTry = RecordType::kTry;
+  constexpr RecordType kSet = RecordType::kSet;
+  constexpr RecordType kRun = RecordType::kRun;
+  const Case cases[] = {
+      {"ended", {{{"ann", kTry, "a"}, {"ann", kSet, "a"}, {"ann", kRun, "a"}}}, 1, 1},
+      {"no run line", {{{"ann", kTry, "a"}, {"ann", kTry, "a"}, {"ann", kTry, "b"}}}, 2, 2},
+      {"a set line only", {{{"ann", kSet, "a"}}}, 1, 1},
+      {"over two files", {{{"ann", kTry, "a"}}, {{"ann", kTry, "a"}, {"ann", kRun, "a"}}}, 1, 1},
+      {"two runs at once", {{{"ann", kTry, "a"}, {"ann", kTry, "b"}, {"ann", kTry, "a"}, {"ann", kRun, "b"}}}, 2, 2},
+      {"run lines without ids", {{{"ann", kRun, ""}, {"ann", kRun, ""}, {"ann", kTry, ""}}}, 2, 2},
+      {"one id, two learners", {{{"ann", kTry, "a"}, {"ben", kTry, "a"}, {"ben", kRun, "a"}}}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SummaryBuilder builder;
+    for (const auto& file : c.files) {
+      for (const Line& l : file) {
+        RecordLine line = test::TryLine(RecordOperation::kAddition, 1, 2, 3, 3);
+        line.learner = l.learner;
+        line.type = l.type;
+        line.run = l.run;
+        builder.Add(line);
+      }
+      builder.EndFile();
+    }
+    const Summary s = builder.Finish();
+    EXPECT_EQ(s.learners.front()->runs, c.ann_runs);
+    EXPECT_EQ(s.whole_class->runs, c.class_runs);
+  }
+}
+
+// Past the ids a learner's count holds, runs whose lines stand together
+// still count one each.
+TEST(Summary, RunsPastTheIdsHeldStillCount) {
+  SummaryBuilder builder;
+  const std::size_t runs = RunIds::kMostRunIds + 100;
+  for (std::size_t run = 0; run < runs; ++run) {
+    RecordLine line = test::TryLine(RecordOperation::kAddition, 1, 2, 3, 3);
+    line.run = std::to_string(run);
+    builder.Add(line);
+    line.type = RecordType::kRun;
+    builder.Add(line);
+  }
+  EXPECT_EQ(builder.Finish().learners.front()->runs, runs);
+}
+
 // Names come from the records: a control character in one must neither
 // reach a terminal or a spreadsheet raw nor start a line of its own (a name
 // could forge a whole block of the report). Text and CSV show each escaped
