@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "recordformat/RecordTime.h"
+
 namespace qw {
 
 RecordTotals& RecordLine::Totals() {
@@ -359,7 +361,10 @@ class LineHandler {
         line_.learner = std::move(value);
         seen_ |= Bit(LineField::kLearner);
         break;
-      case LineField::kTime: line_.time = std::move(value); break;
+      case LineField::kTime:
+        line_.time = std::move(value);
+        seen_ |= Bit(LineField::kTime);
+        break;
       case LineField::kRun: line_.run = std::move(value); break;
       case LineField::kOperation:
         // An operation this reader does not know is not one seen.
@@ -524,6 +529,11 @@ bool ParseRecordLine(std::string_view text, RecordLine& line, std::string& why, 
   }
   if (!handler.top_is_object() || !(handler.seen() & Bit(LineField::kType))) {
     why = "not a record line (no \"type\")";
+    return false;
+  }
+  // A date must mean what it says: a time given is an RFC 3339 one.
+  if ((handler.seen() & Bit(LineField::kTime)) && !ToUtcTime(line.time)) {
+    why = "a time that is not an RFC 3339 date and time";
     return false;
   }
   if (line.type != RecordType::kTry) return true;
