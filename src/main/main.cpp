@@ -7,19 +7,26 @@
 // written; 3 a key script that ran out; 130 the break key; 128 + N the
 // signal N (SIGHUP's 129 also when a window loses its display).
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "chain/Chain.h"
+#include "config/ConfigFile.h"
 #include "control/Program.h"
 #include "main/Options.h"
 #include "platform/Clock.h"
+#include "platform/FileServices.h"
 #include "presenters/headless/HeadlessPresenter.h"
 #include "presenters/headless/KeyScript.h"
 #include "presenters/terminal/TerminalPresenter.h"
@@ -52,6 +59,42 @@ std::string LoginName() {
   return "unknown";
 }
 
+// Whether the record file `path` is the configuration file, which appended
+// lines would spoil: named as it is in any letter case (in any folder: each
+// folder's is the configuration of the runs there), itself or through the
+// links it leads through, or the very file this folder's configuration is.
+bool IsConfigurationFile(const std::string& path) {
+  const auto named = [](const std::filesystem::path& p) {
+    const std::string name = p.filename().string();
+    const std::string_view config = qw::kConfigNameForWriting;
+    if (name.size() != config.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+      if (c != config[i]) return false;
+    }
+    return true;
+  };
+  std::filesystem::path at = path;
+  std::error_code error;
+  for (int links = 0; links < 40; ++links) {
+    if (named(at)) return true;
+    if (!std::filesystem::is_symlink(at, error)) break;
+    const std::filesystem::path to = std::filesystem::read_symlink(at, error);
+    if (error) break;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  std::optional<std::string> config;
+  try {
+    config = qw::FileServices(".").FindName(qw::kConfigNameForReading);
+  } catch (const qw::ServiceError&) {
+    return false;  // a folder that cannot be looked in: no configuration file to spoil there
+  }
+  struct stat record {};
+  struct stat configuration {};
+  return config && ::stat(path.c_str(), &record) == 0 && ::stat(config->c_str(), &configuration) == 0 &&
+         record.st_dev == configuration.st_dev && record.st_ino == configuration.st_ino;
+}
+
 // The problems of --retry-missed, read once before anything is drawn.
 bool LoadRetryList(const qw::Options& options, qw::RetryList& list, std::string& error) {
   if (!options.retry_missed) return true;
@@ -73,6 +116,8 @@ int Run(const qw::Options& options) {
   qw::SystemRecordClock record_clock;
   std::unique_ptr<qw::RecordWriter> record;
   if (options.record_file) {
+    if (IsConfigurationFile(*options.record_file))
+      return Fail("cannot keep the learning record in " + *options.record_file + ": it is the configuration file");
     std::string error;
     auto file = qw::RecordFile::Open(*options.record_file, error);
     if (!file) return Fail(error);

@@ -84,6 +84,37 @@ TEST(RecordOptions, AFileThatCannotTakeTheRecordEndsTheRunBeforeAnythingIsDrawn)
   }
 }
 
+// The configuration file is never a record, by whatever name or link it is
+// reached: the run is refused before anything is drawn and the file stays.
+TEST(RecordOptions, TheConfigurationFileIsNeverTheRecord) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "keys.txt") << "5{Enter}";
+  fs::create_directory(dir.path() / "other");
+  fs::create_symlink("QWIZARD.CFG", dir.path() / "link.jsonl");
+  fs::create_symlink("link.jsonl", dir.path() / "link-to-link.jsonl");
+  fs::create_symlink("other/qwizard.cfg", dir.path() / "to-missing.jsonl");
+  const std::string config = " 2 \r\n";
+  std::ofstream(dir.path() / "QWIZARD.CFG", std::ios::binary) << config;
+  fs::create_hard_link(dir.path() / "QWIZARD.CFG", dir.path() / "hard.jsonl");
+  const std::vector<std::string> files = {"qwizard.cfg",        "QWIZARD.CFG",      "Qwizard.Cfg",
+                                          "./qwizard.cfg",      (dir.path() / "QWIZARD.CFG").string(),
+                                          "other/QWIZARD.cfg",  "link.jsonl",       "link-to-link.jsonl",
+                                          "to-missing.jsonl",   "hard.jsonl"};
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const Outcome o = RunQwizard(dir.path(), "--keys=keys.txt --snapshots=shots --pause-scale=0 --record=" + file);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "qwizard: cannot keep the learning record in " + file + ": it is the configuration file\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "shots"));
+    EXPECT_EQ(ReadText(dir.path() / "QWIZARD.CFG"), config);
+    EXPECT_FALSE(fs::exists(dir.path() / "other" / "qwizard.cfg"));
+  }
+  // Another file of the folder is a record as ever.
+  std::ofstream(dir.path() / "keys.txt") << "n{Enter}5{Enter}";
+  EXPECT_EQ(RunQwizard(dir.path(), "--keys=keys.txt --pause-scale=0 --record=qwizard.jsonl").status, 0);
+  EXPECT_FALSE(test::ReadRecord(dir.path() / "qwizard.jsonl").empty());
+}
+
 TEST(RecordOptions, BadOptionsAreRefusedWithStatus2) {
   test::TempDir dir;
   const char* bad[] = {"--tables=",   "--tables",     "--tables=0",    "--tables=100", "--tables=x",   "--tables=7-",
