@@ -15,7 +15,16 @@ MissedRead ReadMissedProblems(const std::string& file, const std::string& learne
                               const ReadOptions& options) {
   missed.clear();
   struct stat st {};
-  if (stat(file.c_str(), &st) != 0 && errno == ENOENT) return MissedRead::kMissing;
+  const bool there = stat(file.c_str(), &st) == 0;
+  if (!there && errno == ENOENT) return MissedRead::kMissing;
+  // Read before anything is drawn, a FIFO or a device would hold the start
+  // up for ever, or feed it without end (/dev/zero): only a record file
+  // that is a regular file is read, as for --record and --keys (a folder is
+  // told as the reader tells it).
+  if (there && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    error = file + ": not a regular file";
+    return MissedRead::kFailed;
+  }
 
   // Each problem still missed, with the number of the miss that made it so.
   using Key = std::tuple<int, double, double>;

@@ -1,6 +1,7 @@
 // --retry-missed in a real run: the program started headless with a key
 // script, its problems read back from the snapshots.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -116,12 +117,20 @@ TEST(RetryMissedRun, TheLearnersMissedProblemsFirstThenTheClasssDraws) {
 TEST(RetryMissedRun, ARecordThatCannotBeReadStopsBeforeAnythingIsDrawn) {
   test::TempDir dir;
   std::filesystem::create_directory(dir.path() / "folder");
+  // Files that are no regular files: read, they would hold the start up
+  // for ever.
+  ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("fifo", dir.path() / "fifo-link");
   struct Case {
     const char* options;
     const char* says;
   };
   const Case cases[] = {
       {"--retry-missed=folder", "--retry-missed=folder: a folder, not a record file"},
+      {"--retry-missed=fifo", "--retry-missed=fifo: not a regular file"},
+      {"--retry-missed=fifo-link", "--retry-missed=fifo-link: not a regular file"},
+      {"--retry-missed=/dev/zero", "--retry-missed=/dev/zero: not a regular file"},
+      {"--retry-missed=/dev/null", "--retry-missed=/dev/null: not a regular file"},
       {"--retry-missed=", "--retry-missed="},
       {"--learner=", "--learner="},
   };
