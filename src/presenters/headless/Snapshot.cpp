@@ -19,11 +19,16 @@ namespace {
 
 std::string Reason(int error_number) { return std::strerror(error_number); }
 
-// Snapshots are named from the start (WholeFile's named new files).
-WholeFileOptions SnapshotOptions() {
-  WholeFileOptions options;
-  options.unnamed = false;
-  return options;
+// Snapshots have no name until they are whole (WholeFile's unnamed new
+// files): a run killed while it writes one leaves nothing behind.
+WholeFileOptions SnapshotOptions() { return WholeFileOptions(); }
+
+// Whether `target` is a name snapshots are written under.
+bool IsSnapshotName(std::string_view target) {
+  const auto ends = [target](std::string_view end) {
+    return target.size() > end.size() && target.substr(target.size() - end.size()) == end;
+  };
+  return ends(".txt") || ends(".png");
 }
 
 }  // namespace
@@ -72,6 +77,9 @@ std::unique_ptr<SnapshotFolder> SnapshotFolder::Open(const std::filesystem::path
     error += ": " + Reason(access_errno);
     return nullptr;
   }
+  // A run killed between naming a snapshot and renaming it into place
+  // left its named new file; once that run is gone, it never will be.
+  RemoveLeftNewFiles(dir, IsSnapshotName);
   error.clear();
   return std::unique_ptr<SnapshotFolder>(new SnapshotFolder(dir));
 }
@@ -85,9 +93,13 @@ bool SnapshotFolder::Write(const std::string& stem, const Screen& screen, std::s
   int failed = -1;
   for (int i = 0; i < 2 && failed < 0; ++i) {
     WholeFile& file = files_[i];
-    if (!file.Begin(path_, names[i], SnapshotOptions()) || !file.Write(contents[i]) || !file.Finish()) failed = i;
+    if (!file.Begin(path_, names[i], SnapshotOptions()) || !file.Write(contents[i])) failed = i;
   }
-  // Both are whole before either takes its name.
+  // Both are whole before either has a name, and each has one only for as
+  // long as it takes to name and rename them both.
+  for (int i = 0; i < 2 && failed < 0; ++i) {
+    if (!files_[i].Finish()) failed = i;
+  }
   for (int i = 0; i < 2 && failed < 0; ++i) {
     if (!files_[i].Place()) failed = i;
   }

@@ -23,10 +23,11 @@ bool EncodePng(const Picture& picture, std::string& png, std::string& error);
 bool WritePng(const std::filesystem::path& path, const Picture& picture, std::string& error);
 
 // The folder a headless run writes its snapshots to. Each file is written
-// whole (WholeFile) under a temporary name in the folder and then renamed
-// into place,
-// so that a snapshot is never seen half written and a link planted under its
-// name is replaced, never written through.
+// whole (WholeFile) as a new file without a name, named in the folder and
+// then renamed into place, so that a snapshot is never seen half written, a
+// link planted under its name is replaced, never written through, and a
+// kill leaves nothing behind; what a kill between the naming and the rename
+// leaves is removed by the next run into the folder.
 class SnapshotFolder {
  public:
   // Opens `dir`, made when missing; nothing and `error` when snapshots

@@ -6,14 +6,20 @@
 // whole, and no part of the failing one left anywhere.
 //
 // Mounting needs privileges; where it is not permitted the test is skipped.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
+#include <thread>
 #include <sstream>
 #include <string>
 
@@ -99,6 +105,72 @@ TEST_F(SnapshotDiskFull, AtEachSnapshotInTurnTheRunFailsWithStatus2AndNoHalfFile
     stem.insert(0, 4 - stem.size(), '0');
     pages_before += Pages(all.at(stem + ".txt").size()) + Pages(all.at(stem + ".png").size());
   }
+}
+
+// Runs killed with SIGKILL at seeded moments while they write snapshots
+// into one folder, each next run into the folder after the kill: no kill
+// leaves a part of a snapshot that the next run keeps, and once a run has
+// gone through to its end, the folder holds whole snapshots and nothing
+// else.
+TEST(SnapshotKills, LeaveNoPartFilesOnceTheNextRunHasOpenedTheFolder) {
+  test::TempDir work;
+  // Monochrome, no instructions, 60 problems of addition answered 0 three
+  // times: some 550 snapshots in all.
+  std::string keys = "1n{Enter}160{Enter}";
+  for (int i = 0; i < 180; ++i) keys += "0{Enter}";
+  keys += "n{Enter}{Enter}";
+  std::ofstream(work.path() / "keys.txt") << keys;
+  std::ofstream(work.path() / "end.txt") << "1n{Enter}5{Enter}";  // straight to the end
+  const fs::path shots = work.path() / "shots";
+  const auto part_files = [&shots] {
+    int parts = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(shots, ec))
+      parts += e.path().filename().string().find(".new-") != std::string::npos;
+    return parts;
+  };
+  const auto start = [&work, &shots](const char* keys_option) {
+    fs::remove(work.path() / "qwizard.cfg");  // each run chooses its flavour first
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      if (chdir(work.path().c_str()) != 0) _exit(127);
+      execl(QWIZARD_BINARY, QWIZARD_BINARY, "--display=headless", keys_option, "--pause-scale=0",
+            "--seed-time=30000", ("--snapshots=" + shots.string()).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  };
+  std::mt19937 random(20270102);
+  // A whole run takes some 200 ms; a moment is a time since its start, so
+  // that the kills land wherever the writing is.
+  std::uniform_int_distribution<int> moment_us(5000, 150000);
+  int killed = 0;
+  int left = 0;  // parts the kills left, for the next run to remove
+  for (int run = 0; run < 30; ++run) {
+    SCOPED_TRACE(run);
+    fs::remove_all(shots);
+    const auto moment = std::chrono::microseconds(moment_us(random));
+    const pid_t pid = start("--keys=keys.txt");
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(moment);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    killed += WIFSIGNALED(status);
+    left += part_files();
+    // The next run into the folder keeps no part a killed one left, and
+    // ends with whole snapshots only.
+    const pid_t next = start("--keys=end.txt");
+    ASSERT_EQ(waitpid(next, &status, 0), next);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(part_files(), 0);
+  }
+  EXPECT_GT(killed, 20);
+  RecordProperty("parts_left_by_kills", left);
 }
 
 }  // namespace

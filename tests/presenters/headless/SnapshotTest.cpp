@@ -3,6 +3,7 @@
 #include "presenters/headless/Snapshot.h"
 
 #include <png.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,32 @@ TEST(SnapshotFolder, LinksUnderItsNamesAreReplacedNeverWrittenThrough) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"0003.png", "0003.txt", "0004.png", "0004.txt"}));
   EXPECT_EQ(ReadAll(shots / "0003.txt"), ScreenText(screen));
+}
+
+// The named new files that runs which are gone left in the folder are
+// removed when a run opens it; those of runs still going, and files that
+// are not a snapshot's, stay.
+TEST(SnapshotFolder, NewFilesLeftByRunsThatAreGoneAreRemoved) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone);
+  const std::string alive = std::to_string(getpid());
+  test::TempDir dir;
+  const std::vector<std::string> removed = {".0003.txt.new-" + dead + "-0", ".0003.png.new-" + dead + "-1",
+                                            ".0100.txt.new-" + dead + "-27"};
+  const std::vector<std::string> kept = {"0003.txt", ".0004.txt.new-" + alive + "-0", ".notes.md.new-" + dead + "-0",
+                                         ".0005.png.old-" + dead + "-0", ".0005.png.new-" + dead};
+  for (const std::string& name : removed) std::ofstream(dir.path() / name) << "left";
+  for (const std::string& name : kept) std::ofstream(dir.path() / name) << "kept";
+  std::string error;
+  ASSERT_NE(SnapshotFolder::Open(dir.path(), error), nullptr) << error;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> want = kept;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names, want);
 }
 
 TEST(SnapshotFolder, AFolderThatCannotTakeSnapshotsIsRefused) {
