@@ -207,23 +207,18 @@ bool WholeFile::LinkUnnamed() {
 
 bool WholeFile::Finish() {
   if (fd_ < 0 || finished_) return Fail(EBADF);
-  if (stream_) {
-    // Nothing to name: what was written has gone into the stream.
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
-    finished_ = true;
-    return true;
-  }
-  if (options_.sync_file && calls_.fsync(fd_) != 0) return Fail(errno);
-  // The name comes only now that the content is whole, and the rename
-  // follows, so the replacement stays a single step.
-  if (temp_.empty() && !LinkUnnamed()) return false;
+  if (!stream_ && options_.sync_file && calls_.fsync(fd_) != 0) return Fail(errno);
+  finished_ = true;
+  // An unnamed file stays open until Place names it: nothing else reaches it.
+  if (!stream_ && temp_.empty()) return true;
   const int fd = fd_;
   fd_ = -1;
-  // A failing close reports a write that did not reach the disk.
-  if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
-  finished_ = true;
+  // A failing close reports a write that did not reach the disk (a stream's
+  // bytes have gone on).
+  if (::close(fd) != 0 && errno != EINTR) {
+    finished_ = false;
+    return Fail(errno);
+  }
   return true;
 }
 
@@ -232,6 +227,25 @@ bool WholeFile::Place() {
   if (stream_) {
     finished_ = false;
     return true;
+  }
+  if (fd_ >= 0) {
+    // Unnamed: linked in under the name itself when nothing has it, so that
+    // no other name ever shows; otherwise under a name of its own first,
+    // renamed over the name next. The file systems that have unnamed files
+    // are local ones, whose close does not fail.
+    const std::string open_file = "/proc/self/fd/" + std::to_string(fd_);
+    const bool placed = calls_.link(open_file.c_str(), (directory_ / target_).c_str()) == 0;
+    if (!placed) {
+      if (errno != EEXIST) return Fail(errno);
+      if (!LinkUnnamed()) return false;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    if (placed) {
+      finished_ = false;
+      if (options_.sync_directory) SyncDirectory(directory_);
+      return true;
+    }
   }
   if (calls_.rename((directory_ / temp_).c_str(), (directory_ / target_).c_str()) != 0) return Fail(errno);
   temp_.clear();

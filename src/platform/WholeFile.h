@@ -7,9 +7,10 @@
 // so it is never a file that was there before.
 //
 // The new file has no name until it is complete where the file system
-// allows it (O_TMPFILE, linked in through /proc just before the rename), so
-// a kill leaves nothing behind; elsewhere, or when asked, it is named
-// ".NAME.new-PID-N" from the start.
+// allows it (O_TMPFILE, linked in through /proc when it is placed: under
+// the name itself when nothing has it yet, otherwise just before the
+// rename), so a kill leaves nothing behind; elsewhere, or when asked, it is
+// named ".NAME.new-PID-N" from the start.
 //
 // Asked to (into_streams), a target that is not a file to replace, a device,
 // a FIFO, a socket, a link to one of them, or an open file of this process
@@ -107,7 +108,8 @@ class WholeFile {
   bool Begin(const std::filesystem::path& directory, const std::string& name, const WholeFileOptions& options = {});
   // Adds `bytes` to the new file.
   bool Write(std::string_view bytes);
-  // The content is complete: flushed when asked, named, closed.
+  // The content is complete: flushed when asked; a named new file is
+  // closed (an unnamed one stays open until it is placed).
   bool Finish();
   // The finished file takes its name.
   bool Place();
@@ -120,7 +122,7 @@ class WholeFile {
 
  private:
   bool Fail(int error_number);
-  // Gives the unnamed new file a name, just before the rename.
+  // Gives the unnamed new file a name of its own, just before the rename.
   bool LinkUnnamed();
 
   const FileCalls& calls_;

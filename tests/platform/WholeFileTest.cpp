@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/ConfigRun.h"
 #include "support/Harness.h"
@@ -43,11 +44,40 @@ TEST(WholeFile, TakesItsNameOnlyWhenPlacedAndReplacesALink) {
     if (!unnamed) writing[NewFileName("report.txt", 0)] = "new report";
     EXPECT_EQ(ReadDirectory(dir.path()), writing);
     ASSERT_TRUE(file.Finish()) << file.error();
-    // Finished and not yet placed, it has a name of its own either way.
-    EXPECT_EQ(ReadDirectory(dir.path()).size(), 3u);
+    // Finished and not yet placed, it has a name only when named from the
+    // start.
+    EXPECT_EQ(ReadDirectory(dir.path()), writing);
     ASSERT_TRUE(file.Place()) << file.error();
     EXPECT_EQ(ReadDirectory(dir.path()), (DirectoryState{{"elsewhere", "old"}, {"report.txt", "new report"}}));
   }
+}
+
+// An unnamed file placed under a name that nothing has is linked in under
+// it straight away: it never shows under another name, and no rename is
+// made; under a name that is taken, it is named and renamed over it.
+TEST(WholeFile, AnUnnamedFileTakesAFreeNameWithoutAnyOther) {
+  TempDir dir;
+  WriteFile(dir.path(), "taken", "old");
+  for (const char* name : {"free", "taken"}) {
+    SCOPED_TRACE(name);
+    FileCalls calls = FileCalls::System();
+    std::vector<std::string> names;  // every name the file was given
+    calls.link = [&names, real = calls.link](const char* from, const char* to) {
+      names.push_back(std::filesystem::path(to).filename().string());
+      return real(from, to);
+    };
+    calls.rename = [&names, real = calls.rename](const char* from, const char* to) {
+      names.push_back(std::filesystem::path(to).filename().string());
+      return real(from, to);
+    };
+    WholeFile file(calls);
+    ASSERT_TRUE(file.Begin(dir.path(), name) && file.Write("new") && file.Commit()) << file.error();
+    const std::vector<std::string> given =
+        std::string(name) == "free" ? std::vector<std::string>{"free"}
+                                    : std::vector<std::string>{"taken", NewFileName("taken", 0), "taken"};
+    EXPECT_EQ(names, given);
+  }
+  EXPECT_EQ(ReadDirectory(dir.path()), (DirectoryState{{"free", "new"}, {"taken", "new"}}));
 }
 
 // The mode of a new file: the umask's, or the replaced file's when asked.
