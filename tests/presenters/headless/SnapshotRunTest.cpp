@@ -152,7 +152,8 @@ TEST(SnapshotKills, LeaveNoPartFilesOnceTheNextRunHasOpenedTheFolder) {
   int left = 0;  // parts the kills left, for the next run to remove
   for (int run = 0; run < 30; ++run) {
     SCOPED_TRACE(run);
-    fs::remove_all(shots);
+    // Each run writes over the snapshots of the runs before it for as many
+    // as they made, and under new names past them.
     const auto moment = std::chrono::microseconds(moment_us(random));
     const pid_t pid = start("--keys=keys.txt");
     ASSERT_GT(pid, 0);
