@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <utility>
 
+#include "platform/EndSignals.h"
 #include "presenters/window/WindowKeys.h"
 
 namespace qw {
@@ -37,17 +39,22 @@ int ShownHeight(Aspect aspect) { return aspect == Aspect::kFourThree ? kFourThre
 
 std::uint32_t Argb(std::uint8_t colour) { return 0xFF000000u | PaletteRgb(colour); }
 
-// The signals that end or break a run: SIGTERM and SIGHUP end it in order
-// with 128 + the signal's number, as in the terminal; SIGINT from outside is
-// the break key. The handler only records the signal, wakes the wait
-// through a pipe (the signal may be taken on any of the renderer's threads)
-// and passes it on to SDL's own handler, whose SDL_QUIT ends SDL's wait.
+// The signals that end or break a run: the end signals (SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, ...: kEndSignals) end it in order with 128 + the
+// signal's number, as in the terminal; SIGINT from outside is the break key.
+// The handler only records the signal, wakes the wait through a pipe (the
+// signal may be taken on any of the renderer's threads) and passes it on to
+// SDL's own handler, whose SDL_QUIT ends SDL's wait. A write to an X server
+// that has gone raises SIGPIPE too, and fails all the same: the loss of the
+// display is then told as such (HandleEvent).
 volatile std::sig_atomic_t g_signal = 0;
-struct sigaction g_sdl_handler;  // SDL's SIGTERM handler (it has none for SIGHUP)
-struct sigaction g_before[3];
-struct sigaction g_before_pipe;
-constexpr int kSignals[3] = {SIGTERM, SIGHUP, SIGINT};
+struct sigaction g_sdl_handler;  // SDL's SIGTERM handler (it has none for the others)
+constexpr std::size_t kSignalCount = std::size(kEndSignals) + 1;
+struct sigaction g_before[kSignalCount];
+bool g_caught[kSignalCount] = {};
 int g_wake_pipe[2] = {-1, -1};
+
+constexpr int SignalAt(std::size_t i) { return i < std::size(kEndSignals) ? kEndSignals[i] : SIGINT; }
 
 void Wake() {
   if (g_wake_pipe[1] < 0) return;
@@ -72,18 +79,19 @@ void CatchSignals() {
   struct sigaction ours {};
   ours.sa_handler = OnSignal;
   sigemptyset(&ours.sa_mask);
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &ours, &g_before[i]);
-  // A write to an X server that has gone fails instead of ending the
-  // process: the loss is then seen as an I/O error below.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &g_before_pipe);
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    const int signo = SignalAt(i);
+    g_caught[i] = false;
+    if (sigaction(signo, nullptr, &g_before[i]) != 0) continue;
+    // An end signal the program was started with ignored stays ignored.
+    if (signo != SIGINT && g_before[i].sa_handler == SIG_IGN) continue;
+    g_caught[i] = sigaction(signo, &ours, nullptr) == 0;
+  }
 }
 
 void ReleaseSignals() {
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_before[i], nullptr);
-  sigaction(SIGPIPE, &g_before_pipe, nullptr);
+  for (std::size_t i = 0; i < kSignalCount; ++i)
+    if (g_caught[i]) sigaction(SignalAt(i), &g_before[i], nullptr);
   for (int& fd : g_wake_pipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -398,7 +406,9 @@ void SdlWindowPresenter::HandleEvent(const SDL_Event& event) {
       // The window was closed, or a signal came: end in order (or break).
       const int signo = g_signal;
       g_signal = 0;
-      if (signo == SIGINT) {
+      if (signo == SIGPIPE && Lost()) {
+        NoticeLoss();  // the write to the X server that had gone, not a signal from outside
+      } else if (signo == SIGINT) {
         keys_.Break();
       } else if (quit_.kind == Interrupt::Kind::kNone) {
         quit_ = {Interrupt::Kind::kQuit, signo == 0 ? ExitStatus::kOk : SignalStatus(signo), {}};

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "platform/BeepTone.h"
+#include "platform/EndSignals.h"
 #include "presenters/window/WindowTestSupport.h"
 #include "support/Files.h"
 
@@ -309,14 +311,18 @@ TEST_F(WindowEndToEndTest, ALostWindowEndsTheRunAsAHangUp) {
   }
 }
 
-// SIGTERM and SIGHUP sent to the program while its window waits for a key
-// end the run at once, with 128 + the signal's number.
+// Every signal that ends a run in the terminal, sent to the program while
+// its window waits for a key, ends the run at once in order, as there: with
+// 128 + the signal's number and the record's run line.
 TEST_F(WindowEndToEndTest, SignalsEndTheRunWhileTheWindowWaits) {
-  for (const int signo : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signo);
+  for (const int signo : kEndSignals) {
+    SCOPED_TRACE(strsignal(signo));
     std::filesystem::remove(dir_.path() / "qwizard.cfg");
+    std::filesystem::remove(dir_.path() / "record.jsonl");
     const std::string out = (dir_.path() / "qwizard.out").string();
-    const pid_t qwizard = Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0"}, out, dir_.path().string());
+    const pid_t qwizard =
+        Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0", "--record=record.jsonl", "--learner=ann"}, out,
+              dir_.path().string());
     if (FocusWindowOf(qwizard).empty()) FAIL() << "no window appeared: " << ReadWholeFile(out);
     std::this_thread::sleep_for(200ms);
     kill(qwizard, signo);
@@ -324,6 +330,9 @@ TEST_F(WindowEndToEndTest, SignalsEndTheRunWhileTheWindowWaits) {
     if (!status) Stop(qwizard);
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_EQ(*status, 128 + signo) << ReadWholeFile(out);
+    const std::string record = ReadWholeFile(dir_.path() / "record.jsonl");
+    EXPECT_NE(record.find(R"("end":"signal","status":)" + std::to_string(128 + signo) + "}\n"), std::string::npos)
+        << record;
   }
 }
 
