@@ -799,6 +799,43 @@ describe('the learning record', () => {
     }
   });
 
+  // A stored record whose last part ends inside a line (a page closed while
+  // it wrote, a part edited by hand): the run's first line starts with a
+  // line end, as the native record's does, whether it goes into that part or
+  // into a new one, so the torn line stays a line of its own and every line
+  // of the run is whole.
+  const kTornParts = [
+    {name: 'room in the part', torn: '{"type":"try","learner":"learner","oper'},
+    {name: 'the part full', torn: '{"type":"note","pad":"' + 'x'.repeat(65536)},
+  ];
+  for (const c of kTornParts) {
+    test(`a stored part that ends inside a line (${c.name}): a line end first`, async () => {
+      const earlier = headlessRun('1n{Enter}5{Enter}', {args: recordingArgs(kRunArgs), record: 'record.jsonl'}).record;
+      const torn = earlier + c.torn;
+      const context = await browser.newContext();
+      try {
+        await context.addInitScript((text) => {
+          if (!sessionStorage.getItem('qwizard-test-seeded')) {
+            localStorage.setItem('qwizard-learner.jsonl.1', text);
+            sessionStorage.setItem('qwizard-test-seeded', '1');
+          }
+        }, torn);
+        const page = await newRunPage(context, {capture: false});
+        await page.goto(site.url + kRunQuery);
+        await playKeys(page, parseKeyScript(kRecordedSet));
+        await waitForEnd(page);
+        const native = headlessRun(kRecordedSet, {args: recordingArgs(kRunArgs), record: 'record.jsonl'});
+        const stored = await storedRecord(page, 'learner');
+        assert.ok(stored.startsWith(torn + '\n'), 'the torn line ends where it was cut, on a line of its own');
+        assert.deepEqual(comparableLines(stored.slice(torn.length + 1)), comparableLines(native.record));
+        assert.deepEqual((await downloadRecord(page)).bytes, Buffer.from(stored, 'utf8'));
+        assert.deepEqual(page.errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
   // A storage that will not keep the record: the drill goes on, every frame
   // as without a record, the page says so once, and the download still gives
   // this run's lines.

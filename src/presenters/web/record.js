@@ -69,10 +69,17 @@
     if (Module['qwizardPage'] && Module['qwizardPage'].layout) Module['qwizardPage'].layout();
   }
 
+  // Whether `text` ends inside a line: a torn line, left by a page that was
+  // closed while it wrote (or written by hand), which the next line must
+  // not run on from.
+  function endsInsideLine(text) {
+    return text !== null && text !== '' && !text.endsWith('\n');
+  }
+
   // 0 kept; 1 the storage (or the record's share of it) is full; 2 the
   // browser refuses it.
   function append(line) {
-    const text = line + '\n';
+    let text = line + '\n';
     if (!keeping) {
       unkept.push(text);
       return 1;
@@ -87,6 +94,10 @@
       // A page of the same learner open in another tab may have begun a part.
       while (lastPart > 0 && storage.getItem(prefix + (lastPart + 1)) !== null) ++lastPart;
       const old = lastPart > 0 ? storage.getItem(prefix + lastPart) : null;
+      // A line end first, as the native record does, so that the torn line
+      // stays a line of its own and this one is whole, in this part or the
+      // next.
+      if (endsInsideLine(old)) text = '\n' + text;
       if (old !== null && (old === '' || old.length + text.length <= kPartLength)) {
         storage.setItem(prefix + lastPart, old + text);
       } else {
@@ -99,7 +110,7 @@
     } catch (e) {
       const full = e && e.name === 'QuotaExceededError';
       keeping = false;
-      unkept.push(text);
+      unkept.push(line + '\n');
       tell(full ?
         'The learning record could not be kept: the browser\'s storage for this page is full. ' +
         'Download the record at the end of the run, then clear it.' :
@@ -112,7 +123,8 @@
   // The record as a file: what storage keeps, then this run's lines that it
   // could not keep.
   function fileText() {
-    return storedText() + unkept.join('');
+    const stored = storedText();
+    return stored + (unkept.length > 0 && endsInsideLine(stored) ? '\n' : '') + unkept.join('');
   }
 
   // A file name from the learner's name: letters and digits of any script
