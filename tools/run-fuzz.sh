@@ -1,13 +1,13 @@
 #!/bin/sh
 # Builds the fuzz targets with clang and runs each for a bounded time on a
 # copy of its seed corpus. Fails on any crash, hang or sanitizer report.
-#   tools/run-fuzz.sh [SECONDS_EACH]
+#   tools/run-fuzz.sh [SECONDS_EACH]   (QWIZARD_JOBS=N caps the build's jobs)
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQWIZARD_FUZZ=ON \
     -DQWIZARD_TESTS=OFF -DQWIZARD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" >/dev/null
+cmake --build build-fuzz -j"${QWIZARD_JOBS:-$(nproc)}" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
