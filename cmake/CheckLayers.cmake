@@ -14,7 +14,7 @@
 # include itself and the floors listed for it, nothing else. The files at the
 # top of presenters/ (the settings, the palette PNG) are the floor that every
 # presenter may include.
-set(floors platform presenters control config drills results screens chain record report main)
+set(floors platform presenters control config drills results screens chain record report lrs main)
 set(allowed_platform platform)
 set(allowed_presenters platform presenters)
 set(allowed_control platform control)
@@ -25,6 +25,7 @@ set(allowed_screens platform control results screens)
 set(allowed_chain platform control config drills results screens chain)
 set(allowed_record platform control record)
 set(allowed_report platform report)
+set(allowed_lrs platform lrs)
 set(allowed_main ${floors})
 
 function(floor_of relative out)

@@ -105,6 +105,23 @@ constexpr OptionHelp kOptionHelp[] = {
      "Within each problem set, asks first (oldest first) the problems that the\n"
      "record FILE shows this learner got wrong after the third try, until a\n"
      "later line shows one answered right."},
+    {"--lrs=URL",
+     "Sends the learning record, also without --record, to the Learning\n"
+     "Record Store whose xAPI endpoint is URL, as xAPI statements. They are\n"
+     "queued first in FILE.lrs-queue beside --record's FILE, or else in\n"
+     "$XDG_STATE_HOME/qwizard/lrs-queue (~/.local/state/qwizard/lrs-queue),\n"
+     "and sent in the background; what the run's end leaves unsent is sent\n"
+     "by the next run or by qwizard lrs-send. The store's credentials come\n"
+     "from QWIZARD_LRS_AUTH=user:password or from --lrs-auth."},
+    {"--lrs-auth=FILE",
+     "The store's credentials: user:password on the first line of FILE,\n"
+     "which must be readable by its owner only."},
+    {"--lrs-homepage=URL",
+     "The home page under which the store names the learners' accounts\n"
+     "(default: https://qwizard.example)."},
+    {"--lrs-activities=IRI",
+     "The base of the IRIs naming the drill, its problem sets and its\n"
+     "problems in the store (default: https://qwizard.example/xapi)."},
     {"--help", "Shows this help and ends."},
     {"--version", "Shows the version and ends."},
 };
@@ -155,7 +172,7 @@ std::string UsageText() {
     text += " " + item;
     line_length += 1 + item.size();
   }
-  return text + "\n       " + ReportUsage() + "\n";
+  return text + "\n       " + ReportUsage() + "\n       " + LrsSendUsage() + "\n";
 }
 
 std::string HelpText() {
@@ -170,11 +187,19 @@ std::string HelpText() {
   for (const OptionHelp& option : kOptionHelp) {
     text += std::string("  ") + option.form + "\n      " + Indented(option.text, 6) + "\n";
   }
-  text += "\nThe report:\n  " + ReportUsage() +
+  text += "\nThe report:\n  " + ReportUsage(2) +
           "\n"
           "      Reads learning records and prints a summary per learner and for the\n"
           "      class: problems done by operation and try, the median time, the\n"
-          "      problems most often missed and the column patterns the digits show.\n";
+          "      problems most often missed and the column patterns the digits show.\n"
+          "      --since and --until (YYYY-MM-DD, in UTC) keep the lines of those\n"
+          "      days, --learner one learner's. With --lrs=URL it reads the records\n"
+          "      from the Learning Record Store at URL instead of files.\n";
+  text += "\nSending the queue:\n  " + LrsSendUsage() +
+          "\n"
+          "      Sends to the Learning Record Store what runs with --lrs left in the\n"
+          "      queue (beside --record's FILE, or in the state folder) and ends:\n"
+          "      status 0 when nothing is left, 1 when statements are left.\n";
   text += "\nExit statuses:\n";
   for (const StatusHelp& status : kStatusHelp) {
     std::string label = std::string("  ") + status.status;
@@ -278,10 +303,21 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       else
         o.retry_missed = value;
     } else {
-      error = "unknown option " + arg;
-      ok = false;
+      switch (ParseLrsOption(arg, o.lrs, error)) {
+        case LrsOptionMatch::kTaken: break;
+        case LrsOptionMatch::kBad: ok = false; break;
+        case LrsOptionMatch::kNotOurs:
+          error = "unknown option " + arg;
+          ok = false;
+          break;
+      }
     }
     if (!ok) return false;
+  }
+  if (!o.lrs.endpoint && (o.lrs.auth_file || o.lrs.statements.home_page != kDefaultHomePage ||
+                          o.lrs.statements.activities != kDefaultActivities)) {
+    error = "--lrs-auth, --lrs-homepage and --lrs-activities are for --lrs=URL";
+    return false;
   }
   return true;
 }

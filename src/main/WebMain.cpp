@@ -76,11 +76,13 @@ void LoadRetryList(const std::string& learner, qw::RetryList& list) {
 
 // Options of the command line that have no meaning in a page: the display is
 // the page, and there are no files of the host to read keys from, write
-// snapshots to or keep a learning record in (the page keeps its own).
+// snapshots to or keep a learning record in (the page keeps its own). A
+// Learning Record Store is named by the page's site (lrs.json beside it),
+// never by its address, which a learner can change.
 bool NotForThePage(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
   return name == "--display" || name == "--graphics" || name == "--fullscreen" || name == "--keys" ||
-         name == "--snapshots" || name == "--record";
+         name == "--snapshots" || name == "--record" || name.rfind("--lrs", 0) == 0;
 }
 
 int Run(const qw::Options& options) {
