@@ -194,6 +194,11 @@ bool LrsQueue::TryBecomeSender() {
   return sender_;
 }
 
+void LrsQueue::StopSending() {
+  if (sender_) flock(sent_fd_, LOCK_UN);
+  sender_ = false;
+}
+
 std::uint64_t LrsQueue::Mark() {
   char text[kMarkBytes + 1] = {};
   const ssize_t got = ReadAt(sent_fd_, text, kMarkBytes, 0);
@@ -272,6 +277,15 @@ std::vector<QueuedStatement> LrsQueue::Pending(std::size_t most, std::size_t mos
     }
     const std::size_t length = line_end - pos;
     const std::uint64_t end = buffer_at + line_end + 1;
+    if (length > kMaxStatementBytes) {
+      if (statements.empty()) {
+        QueuedStatement s;
+        s.end = end;
+        s.too_long = true;
+        statements.push_back(std::move(s));
+      }
+      break;
+    }
     if (length == 0) {
       // Blank lines before the first statement are passed over for good.
       if (statements.empty()) WriteMark(end);

@@ -72,6 +72,8 @@ class LrsQueue {
   // another) is; never waits.
   bool TryBecomeSender();
   bool sender() const { return sender_; }
+  // Lets another sender have the queue.
+  void StopSending();
 
   // The statements from where the sending stands: at most `most`, and no
   // more than `most_bytes` together unless the first alone is longer. Blank

@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -92,18 +93,26 @@ std::optional<std::string> DayBefore(const std::string& date) {
 }
 
 // The lines of the runs not yet closed, in the order the runs were first
-// seen.
+// seen. A run is closed when its last line (the run's end, which says how
+// many lines the run wrote) and every line before it have come.
 class RunBuffers {
  public:
   RunBuffers(const StoreLines& out, std::size_t most) : out_(out), most_(most) {}
 
   void Add(HeldLine held) {
     auto found = runs_.find(held.run);
-    if (found == runs_.end()) found = runs_.emplace(held.run, Run{{}, next_order_++}).first;
+    if (found == runs_.end()) {
+      Run run;
+      run.order = next_order_++;
+      found = runs_.emplace(held.run, std::move(run)).first;
+    }
     Run& run = found->second;
+    // A line the store holds twice is taken once.
+    if (held.number < 1 || !run.seen.insert(held.number).second) return;
+    if (held.run_end) run.last = held.number;
     run.lines.emplace_back(held.number, std::move(held.text));
     ++buffered_;
-    if (held.run_end) {
+    if (run.last > 0 && run.seen.size() == static_cast<std::size_t>(run.last)) {
       Close(found);
     } else if (buffered_ > most_) {
       // The run holding the most goes on as far as it has come.
@@ -115,7 +124,7 @@ class RunBuffers {
   }
 
   void CloseAll() {
-    std::vector<decltype(runs_)::iterator> open;
+    std::vector<Runs::iterator> open;
     for (auto it = runs_.begin(); it != runs_.end(); ++it) open.push_back(it);
     std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a->second.order < b->second.order; });
     for (auto it : open) Close(it);
@@ -123,25 +132,21 @@ class RunBuffers {
 
  private:
   struct Run {
-    std::vector<std::pair<long, std::string>> lines;
-    std::size_t order;
-    long last_handed = 0;  // the number of the last line handed on
+    std::size_t order = 0;
+    std::vector<std::pair<long, std::string>> lines;  // by number, once sorted
+    std::unordered_set<long> seen;                    // the numbers held or handed on
+    long last = 0;                                    // the run's end's number, once it has come
   };
+  using Runs = std::unordered_map<std::string, Run>;
 
   void HandOn(Run& run) {
-    std::stable_sort(run.lines.begin(), run.lines.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [number, text] : run.lines) {
-      // A line of a number already handed on is one the store holds twice.
-      if (number <= run.last_handed) continue;
-      run.last_handed = number;
-      out_.line(text);
-    }
+    std::sort(run.lines.begin(), run.lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& line : run.lines) out_.line(line.second);
     buffered_ -= run.lines.size();
     run.lines.clear();
   }
 
-  void Close(std::unordered_map<std::string, Run>::iterator it) {
+  void Close(Runs::iterator it) {
     HandOn(it->second);
     if (out_.run_end) out_.run_end();
     runs_.erase(it);
@@ -149,7 +154,7 @@ class RunBuffers {
 
   const StoreLines& out_;
   std::size_t most_;
-  std::unordered_map<std::string, Run> runs_;
+  Runs runs_;
   std::size_t buffered_ = 0;
   std::size_t next_order_ = 0;
 };

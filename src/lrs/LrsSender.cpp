@@ -191,6 +191,7 @@ BackgroundSender::Left BackgroundSender::Finish(std::chrono::milliseconds most) 
   transport_->Cancel();
   thread_.join();
   left.unsent = queue_->CountUnsent();
+  queue_->StopSending();
   left.refusals = sender_.refusals();
   if (left.unsent > 0 && left.failure.empty()) left.failure = "the time to send them ran out";
   return left;

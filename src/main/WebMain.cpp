@@ -8,7 +8,8 @@
 // The learning record is always kept, in the browser's storage: a class link
 // with ?learner=NAME records without more, and ?retry-missed=1 asks again
 // what that record shows missed. Nothing of it leaves the browser unless the
-// learner downloads it.
+// learner downloads it, or the site names a Learning Record Store (lrs.json
+// beside the page: lrs.js).
 #include <cerrno>
 #include <exception>
 #include <filesystem>
@@ -98,9 +99,10 @@ int Run(const qw::Options& options) {
   qw::LoadStoredFiles(kFolder, qw::kConfigNameForReading);
 
   const std::string learner = options.learner.value_or(kDefaultLearner);
-  qw::OpenBrowserRecord(learner);
+  const std::string run = qw::NewRunId();
+  qw::OpenBrowserRecord(learner, run);
   qw::SystemRecordClock record_clock;
-  qw::RecordWriter record(std::make_unique<PageRecordLines>(), learner, qw::NewRunId(), record_clock);
+  qw::RecordWriter record(std::make_unique<PageRecordLines>(), learner, run, record_clock);
   qw::RetryList retry_missed;
   if (options.retry_missed) LoadRetryList(learner, retry_missed);
 
