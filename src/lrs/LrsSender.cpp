@@ -174,7 +174,10 @@ void BackgroundSender::Loop() {
       continue;
     }
     failure_ = "the Learning Record Store " + sender_.failure();
-    wake_.wait_for(lock, backoff_.Next(), [this] { return stopping_; });
+    retry_at_ = std::chrono::steady_clock::now() + backoff_.Next();
+    idle_.notify_all();
+    wake_.wait_until(lock, retry_at_, [this] { return stopping_; });
+    retry_at_ = {};
   }
 }
 
@@ -183,7 +186,8 @@ BackgroundSender::Left BackgroundSender::Finish(std::chrono::milliseconds most) 
   {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_.joinable()) return left;
-    idle_.wait_for(lock, most, [this] { return drained_; });
+    const auto deadline = std::chrono::steady_clock::now() + most;
+    idle_.wait_until(lock, deadline, [&] { return drained_ || retry_at_ > deadline; });
     stopping_ = true;
     left.failure = failure_;
   }

@@ -142,6 +142,9 @@ class BackgroundSender {
   bool stopping_ = false;
   bool woken_ = false;   // a statement was queued since the thread last looked
   bool drained_ = false; // the thread found nothing to send, and nothing queued since
+  // When the thread, after a failure, tries again (Finish does not wait for
+  // a try it would not see).
+  std::chrono::steady_clock::time_point retry_at_{};
   std::string failure_;
   std::thread thread_;
 };

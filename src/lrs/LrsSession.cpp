@@ -150,7 +150,7 @@ int RunLrsSendCommand(const std::vector<std::string>& args, std::FILE* out, std:
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   // A failing store is tried a few times, with the waits of a run's sender.
-  constexpr int kTries = 4;
+  constexpr int kTries = 3;
   LrsSender sender(*queue, *transport);
   Backoff backoff;
   int failures = 0;

@@ -112,7 +112,14 @@ LrsOptionMatch ParseLrsOption(const std::string& arg, LrsOptions& options, std::
   std::string why;
   if (name == "--lrs") {
     std::string endpoint;
-    if (!EndpointOf(value, endpoint, why)) return bad(why);
+    if (!EndpointOf(value, endpoint, why)) {
+      // An address with credentials in it is not repeated.
+      if (why.rfind("no credentials", 0) == 0) {
+        error = "bad option --lrs: " + why;
+        return LrsOptionMatch::kBad;
+      }
+      return bad(why);
+    }
     options.endpoint = endpoint;
   } else if (name == "--lrs-auth") {
     if (value.empty()) return bad("needs a file name");

@@ -49,7 +49,11 @@ TEST(LrsSettings, OptionsAndTheirFaults) {
     }
     if (c.match == LrsOptionMatch::kBad) {
       EXPECT_NE(error.find(c.endpoint_or_error), std::string::npos) << error;
-      EXPECT_NE(error.find(c.arg), std::string::npos) << "names the option: " << error;
+      // It names the option, but never repeats credentials.
+      const std::string arg = c.arg;
+      const bool secret = arg.find("secret") != std::string::npos;
+      EXPECT_NE(error.find(secret ? arg.substr(0, arg.find('=')) : arg), std::string::npos) << error;
+      EXPECT_EQ(error.find("secret"), std::string::npos) << error;
     }
   }
   LrsOptions options;
