@@ -17,7 +17,9 @@
 // load; the store takes a statement it holds already (the same id) as the
 // same one.
 // Built into qwizard.js after record.js; node loads the mapping alone
-// (module.exports), for the tests.
+// (module.exports), for the tests. (The browser build's minifier drops
+// constants used only as computed keys and mangles destructuring in for-of:
+// neither is used here.)
 
 (function () {
   'use strict';
@@ -127,7 +129,10 @@
         result.response = JSON.stringify(line.answer);
       }
       if (isNumber(line, 'ms') && line.ms >= 0) result.duration = duration(line.ms);
-      if ('rows' in line) result.extensions = {[kRowsExtension]: line.rows};
+      if ('rows' in line) {
+        result.extensions = {};
+        result.extensions[kRowsExtension] = line.rows;
+      }
       s.result = result;
     } else if (type === 'set') {
       s.verb = verb('completed');
@@ -148,7 +153,9 @@
     }
     const c = await context(line.run, settings);
     if (type === 'try') c.contextActivities.parent = [{objectType: 'Activity', id: settings.activities + '/sets/' + operation}];
-    c.extensions = {[kRecordExtension]: line, [kLineExtension]: number};
+    c.extensions = {};
+    c.extensions[kRecordExtension] = line;
+    c.extensions[kLineExtension] = number;
     s.context = c;
     s.timestamp = line.time;
     return JSON.stringify(s);
@@ -157,7 +164,8 @@
   // The statement that a run has started.
   async function runStartStatement(learner, run, time, settings) {
     const c = await context(run, settings);
-    c.extensions = {[kLineExtension]: 0};
+    c.extensions = {};
+    c.extensions[kLineExtension] = 0;
     return JSON.stringify({
       id: await nameUuid(run + '\ninitialized'),
       actor: actor(learner, settings),
@@ -320,7 +328,7 @@
       console.warn('qwizard: the Learning Record Store refused a statement (' + status + '): ' +
                    (await answer.text()).slice(0, 200));
     }
-    for (const [id] of entries) unqueue(id);
+    for (const entry of entries) unqueue(entry[0]);
     return true;
   }
 
