@@ -14,7 +14,7 @@ import {after, before, describe, test} from 'node:test';
 
 import {
   assertRunArrived, exited, freePort, kAuth, keyScript, nativeBinary, newFolder, qwizard, recordLines, snapshots,
-  startProxy, startQwizard, startStore, statementsOf, mapping,
+  sourceDir, startProxy, startQwizard, startStore, statementsOf, mapping,
 } from './store.mjs';
 
 let store;
@@ -29,6 +29,19 @@ after(async () => {
 });
 
 const kRun = ['--pause-scale=0', '--seed-time=30000'];
+
+// The page's mapping is held to the table the native one is held to
+// (tests/lrs/StatementsTest.cpp).
+test('the page\'s mapping gives the statements of the table', async () => {
+  const rows = JSON.parse(fs.readFileSync(path.join(sourceDir, 'tests/lrs/fixtures/statements.json'), 'utf8'));
+  for (const row of rows) {
+    const settings = mapping.settingsOf(row.settings);
+    const made = row.start ?
+      await mapping.runStartStatement(row.start.learner, row.start.run, row.start.time, settings) :
+      await mapping.statementOfLine(row.line, row.number, settings);
+    assert.deepEqual(made === null ? null : JSON.parse(made), row.statement, row.what);
+  }
+});
 
 // A headless run of `script` in `dir` as `learner`, its record in
 // LEARNER.jsonl; `extra` adds options (--lrs=...).
