@@ -1,8 +1,8 @@
 # Installation and the Debian package. Included by CMakeLists.txt after the
 # program's targets.
 #
-# Installs the program (its window module installs itself from
-# src/presenters/window), the desktop launcher and entry, the icons, the
+# Installs the program (its window and Learning Record Store modules install
+# themselves: cmake/Modules.cmake), the desktop launcher and entry, the icons, the
 # manual page, the README and the Debian copyright and changelog. `cpack` in a
 # folder configured with -DQWIZARD_TESTS=OFF -DQWIZARD_BENCHMARKS=OFF
 # -DCMAKE_INSTALL_PREFIX=/usr makes the .deb and its -dbgsym .ddeb
@@ -126,5 +126,5 @@ include(CPack)
 
 # The install test lays out what `cmake --install` installs.
 if(TARGET qwizard_tests)
-  add_dependencies(qwizard_tests qwizard_package_files qwizard-window)
+  add_dependencies(qwizard_tests qwizard_package_files qwizard-window qwizard-lrs)
 endif()

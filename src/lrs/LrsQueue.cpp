@@ -232,9 +232,9 @@ std::vector<QueuedStatement> LrsQueue::Pending(std::size_t most, std::size_t mos
   // Appenders wait while the queue is read, so that no line is read half
   // written.
   const FileLock lock(read_fd_, LOCK_EX);
-  std::string buffer;            // the queue's bytes from `buffer_at`
+  std::string buffer;  // the queue's bytes from `buffer_at`
   std::uint64_t buffer_at = mark;
-  std::size_t pos = 0;           // the next line's start in `buffer`
+  std::size_t pos = 0;  // the next line's start in `buffer`
   std::size_t bytes = 0;
   // Reads the next part of the queue onto the buffer; false at its end.
   const auto read_more = [&] {
@@ -329,8 +329,7 @@ bool LrsQueue::SetAside(const std::string& statement, long status, const std::st
   line["status"] = status;
   line["reason"] = reason;
   line["statement"] = statement;
-  return WriteWhole(rejects_fd_,
-                    line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+  return WriteWhole(rejects_fd_, line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
 }
 
 std::uint64_t LrsQueue::CountUnsent() {

@@ -137,11 +137,11 @@ class BackgroundSender {
   Backoff backoff_;
 
   std::mutex mutex_;
-  std::condition_variable wake_;   // the thread waits on it
-  std::condition_variable idle_;   // Finish waits on it
+  std::condition_variable wake_;  // the thread waits on it
+  std::condition_variable idle_;  // Finish waits on it
   bool stopping_ = false;
-  bool woken_ = false;   // a statement was queued since the thread last looked
-  bool drained_ = false; // the thread found nothing to send, and nothing queued since
+  bool woken_ = false;    // a statement was queued since the thread last looked
+  bool drained_ = false;  // the thread found nothing to send, and nothing queued since
   // When the thread, after a failure, tries again (Finish does not wait for
   // a try it would not see).
   std::chrono::steady_clock::time_point retry_at_{};

@@ -166,8 +166,7 @@ int RunLrsSendCommand(const std::vector<std::string>& args, std::FILE* out, std:
     std::this_thread::sleep_for(backoff.Next());
   }
   const std::uint64_t unsent = queue->CountUnsent();
-  if (sender.refusals().count > 0)
-    std::fprintf(err, "qwizard: %s\n", RefusalLine(sender.refusals(), files).c_str());
+  if (sender.refusals().count > 0) std::fprintf(err, "qwizard: %s\n", RefusalLine(sender.refusals(), files).c_str());
   std::fprintf(out, "%s sent to %s; %s left in %s\n", Plural(sender.sent(), "statement", "statements").c_str(),
                options.endpoint->c_str(), std::to_string(unsent).c_str(), files.queue.c_str());
   if (unsent == 0) return 0;

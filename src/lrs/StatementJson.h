@@ -9,9 +9,9 @@ namespace qw {
 
 // The record line a statement holds.
 struct HeldLine {
-  std::string text;  // the line's JSON text, its fields in their order
-  std::string run;   // its "run" field
-  long number = 0;   // its number within the run, from 1
+  std::string text;      // the line's JSON text, its fields in their order
+  std::string run;       // its "run" field
+  long number = 0;       // its number within the run, from 1
   bool run_end = false;  // the run's last line ("terminated")
 };
 

@@ -45,8 +45,7 @@ bool Wanted(const RecordFilter& filter, const RecordLine& line) {
   return (!filter.since || date >= *filter.since) && (!filter.until || date <= *filter.until);
 }
 
-bool ParseReportOptions(const std::vector<std::string>& args, bool has_source, ReportOptions& o,
-                        std::string& error) {
+bool ParseReportOptions(const std::vector<std::string>& args, bool has_source, ReportOptions& o, std::string& error) {
   bool options_end = false;
   for (const std::string& arg : args) {
     if (options_end || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
@@ -185,8 +184,7 @@ class OutputFile {
 
 }  // namespace
 
-int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-                     const RecordSource& source) {
+int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const RecordSource& source) {
   const int usage = StatusNumber(ExitStatus::kUsage);
   auto fail = [&](const std::string& message) {
     std::fprintf(err, "qwizard: %s\n", message.c_str());

@@ -62,16 +62,20 @@ TEST(LrsQueue, ItsFilesLieBesideTheRecordOrInTheStateFolder) {
   const std::string old_state = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
   const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
   for (const Case& c : cases) {
-    if (c.state) setenv("XDG_STATE_HOME", c.state, 1);
-    else unsetenv("XDG_STATE_HOME");
+    if (c.state)
+      setenv("XDG_STATE_HOME", c.state, 1);
+    else
+      unsetenv("XDG_STATE_HOME");
     setenv("HOME", c.home, 1);
     QueueFiles files;
     std::string error;
     ASSERT_TRUE(QueueInStateFolder(files, error)) << error;
     EXPECT_EQ(files.queue, c.queue);
   }
-  if (old_state.empty()) unsetenv("XDG_STATE_HOME");
-  else setenv("XDG_STATE_HOME", old_state.c_str(), 1);
+  if (old_state.empty())
+    unsetenv("XDG_STATE_HOME");
+  else
+    setenv("XDG_STATE_HOME", old_state.c_str(), 1);
   setenv("HOME", old_home.c_str(), 1);
 }
 
@@ -131,9 +135,7 @@ TEST(LrsQueue, TornAndBlankLinesAndOnesTooLong) {
   // An earlier run killed in the middle of a line, blank lines, a line too
   // long to send.
   const std::string too_long(kMaxStatementBytes + 10, 'x');
-  {
-    std::ofstream(files.queue) << "\n\n{\"n\":1}\n{\"n\":2,\"to";
-  }
+  { std::ofstream(files.queue) << "\n\n{\"n\":1}\n{\"n\":2,\"to"; }
   auto queue = OpenQueue(files);
   ASSERT_TRUE(queue->TryBecomeSender());
   // The torn line is not handed on until it ends: it might be being written.

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "lrs/Answers.h"
 #include "lrs/LrsReader.h"
 #include "lrs/Statements.h"
-#include "lrs/Answers.h"
 
 namespace qw {
 namespace {

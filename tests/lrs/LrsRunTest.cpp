@@ -54,8 +54,9 @@ std::vector<std::string> Snapshots(const fs::path& folder) {
   return texts;
 }
 
-constexpr const char* kKeys = "1y{Enter}x{Enter}12{Enter}29{Enter}{Enter}{Enter}{Enter}y{Enter}41{Enter}0{Enter}"
-                              "10{Enter}y{Enter}31{Enter}0{Enter}3120312n{Enter}{F1}{Enter}";
+constexpr const char* kKeys =
+    "1y{Enter}x{Enter}12{Enter}29{Enter}{Enter}{Enter}{Enter}y{Enter}41{Enter}0{Enter}"
+    "10{Enter}y{Enter}31{Enter}0{Enter}3120312n{Enter}{F1}{Enter}";
 constexpr const char* kRun = "--keys=keys.txt --snapshots=shots --pause-scale=0 --seed-time=30000 --learner=ann ";
 
 TEST(LrsRun, AStoreThatIsNotThereChangesNothingOfTheDrillAndItsStatementsWait) {

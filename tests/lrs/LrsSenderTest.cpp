@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "lrs/Answers.h"
 #include "lrs/LrsQueue.h"
 #include "lrs/LrsSender.h"
-#include "lrs/Answers.h"
 #include "support/Files.h"
 #include "support/Harness.h"
 
@@ -60,7 +60,9 @@ struct Queued {
   std::unique_ptr<LrsQueue> queue;
 };
 
-bool Carries(const std::vector<int>& numbers, int n) { return std::find(numbers.begin(), numbers.end(), n) != numbers.end(); }
+bool Carries(const std::vector<int>& numbers, int n) {
+  return std::find(numbers.begin(), numbers.end(), n) != numbers.end();
+}
 
 TEST(LrsSender, WhatEachAnswerDoesToTheQueue) {
   struct Case {
@@ -80,8 +82,15 @@ TEST(LrsSender, WhatEachAnswerDoesToTheQueue) {
       {"taken", refusing(0, 400), SendResult::kSent, 0, 0, {all}, nullptr},
       {"204", [](const std::vector<int>&) { return Answer(204); }, SendResult::kSent, 0, 0, {all}, nullptr},
       // The request, not a statement: nothing moves, nothing is set aside.
-      {"no answer", [](const std::vector<int>&) { return HttpReply{0, "", "Connection refused"}; }, SendResult::kFailed,
-       5, 0, {all}, "cannot be reached (Connection refused)"},
+      {"no answer",
+       [](const std::vector<int>&) {
+         return HttpReply{0, "", "Connection refused"};
+       },
+       SendResult::kFailed,
+       5,
+       0,
+       {all},
+       "cannot be reached (Connection refused)"},
       {"500", refusing(1, 500), SendResult::kFailed, 5, 0, {all}, "answers 500"},
       {"503", refusing(1, 503), SendResult::kFailed, 5, 0, {all}, "answers 503"},
       {"401", refusing(1, 401), SendResult::kFailed, 5, 0, {all}, "refuses the credentials"},
@@ -90,14 +99,13 @@ TEST(LrsSender, WhatEachAnswerDoesToTheQueue) {
       {"429", refusing(1, 429), SendResult::kFailed, 5, 0, {all}, "answers 429"},
       {"a redirection", refusing(1, 302), SendResult::kFailed, 5, 0, {all}, "answers 302"},
       // A statement at fault: halved down to it, it alone set aside.
-      {"400 for the third",
-       refusing(3, 400),
+      {"400 for the third", refusing(3, 400), SendResult::kSent, 0, 1, {all, {1, 2}, {3, 4, 5}, {3}, {4, 5}}, nullptr},
+      {"422 for the fifth",
+       refusing(5, 422),
        SendResult::kSent,
        0,
        1,
-       {all, {1, 2}, {3, 4, 5}, {3}, {4, 5}},
-       nullptr},
-      {"422 for the fifth", refusing(5, 422), SendResult::kSent, 0, 1, {all, {1, 2}, {3, 4, 5}, {3}, {4, 5}, {4}, {5}},
+       {all, {1, 2}, {3, 4, 5}, {3}, {4, 5}, {4}, {5}},
        nullptr},
       // 409 alone: the store holds that id already.
       {"409 for the second", refusing(2, 409), SendResult::kSent, 0, 0, {all, {1, 2}, {1}, {2}, {3, 4, 5}}, nullptr},
@@ -111,7 +119,9 @@ TEST(LrsSender, WhatEachAnswerDoesToTheQueue) {
        nullptr},
       // The first half went: the mark moves past it, the rest is tried again.
       {"500 after a halving",
-       [](const std::vector<int>& n) { return Answer(Carries(n, 1) ? 400 : Carries(n, 4) ? 500 : 200); },
+       [](const std::vector<int>& n) {
+         return Answer(Carries(n, 1) ? 400 : Carries(n, 4) ? 500 : 200);
+       },
        SendResult::kFailed,
        3,
        1,
@@ -164,8 +174,7 @@ TEST(LrsSender, BatchesKeepToTheirLimits) {
   Queued queued(600);
   FakeStore store;
   LrsSender sender(*queued.queue, store, {250, 1 << 20});
-  while (sender.SendBatch() == SendResult::kSent) {
-  }
+  while (sender.SendBatch() == SendResult::kSent) {}
   ASSERT_EQ(store.requests.size(), 3u);
   EXPECT_EQ(store.requests[0].size(), 250u);
   EXPECT_EQ(store.requests[1].size(), 250u);

@@ -72,8 +72,10 @@ class Credentials : public ::testing::Test {
     unsetenv(kLrsAuthVariable);
   }
   void TearDown() override {
-    if (old_) setenv(kLrsAuthVariable, old_->c_str(), 1);
-    else unsetenv(kLrsAuthVariable);
+    if (old_)
+      setenv(kLrsAuthVariable, old_->c_str(), 1);
+    else
+      unsetenv(kLrsAuthVariable);
   }
 
   std::string File(const std::string& text, mode_t mode) {
@@ -92,7 +94,7 @@ TEST_F(Credentials, FromAFileOnlyItsOwnerMayRead) {
   struct Case {
     const char* text;
     mode_t mode;
-    const char* user;     // nullptr: refused
+    const char* user;  // nullptr: refused
     const char* password;
     const char* error;
   };

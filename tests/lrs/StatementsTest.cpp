@@ -16,9 +16,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json Fixture() {
-  return Json::parse(test::ReadWholeFile(QWIZARD_SOURCE_DIR "/tests/lrs/fixtures/statements.json"));
-}
+Json Fixture() { return Json::parse(test::ReadWholeFile(QWIZARD_SOURCE_DIR "/tests/lrs/fixtures/statements.json")); }
 
 StatementSettings SettingsOf(const Json& row) {
   StatementSettings settings;
@@ -75,8 +73,8 @@ TEST(Statements, TheLineComesBackFromItsStatementAsWritten) {
   const Json others = Json::parse(R"({"actor":{"mbox":"mailto:a@b.c"},"verb":{"id":"http://x/v"},
       "object":{"id":"http://x/o"},"context":{"extensions":{"http://x/e":{"run":"r"}}}})");
   EXPECT_FALSE(LineOfStatement(others, held));
-  const Json no_number = Json::parse(
-      R"({"context":{"extensions":{"https://qwizard.example/xapi/extensions/record":{"run":"r"}}}})");
+  const Json no_number =
+      Json::parse(R"({"context":{"extensions":{"https://qwizard.example/xapi/extensions/record":{"run":"r"}}}})");
   EXPECT_FALSE(LineOfStatement(no_number, held));
 }
 

@@ -274,3 +274,15 @@ export async function assertRunArrived(store, lines, settings, what) {
   assert.deepEqual(asSent(start), JSON.parse(await mapping.runStartStatement(learner, run, start.timestamp, settings)));
   assert.ok(start.timestamp <= JSON.parse(lines[0]).time, `${what}: started after its first line`);
 }
+
+// `node tests/lrs/store.mjs`: a store for a benchmark or by hand. Prints its
+// URL, and stops with its store when its standard input closes.
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const served = await startStore();
+  process.stdout.write(served.url + '\n');
+  process.stdin.resume();
+  process.stdin.on('end', async () => {
+    await served.stop();
+    process.exit(0);
+  });
+}

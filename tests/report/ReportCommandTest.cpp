@@ -157,7 +157,8 @@ TEST(ReportCommand, HelpAndUsage) {
   test::TempDir dir;
   const Outcome help = Report(dir.path(), "--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("qwizard report [--format=text|csv|html] [--output=FILE] [--since=DATE]\n"), std::string::npos);
+  EXPECT_NE(help.out.find("qwizard report [--format=text|csv|html] [--output=FILE] [--since=DATE]\n"),
+            std::string::npos);
   EXPECT_NE(help.out.find("[--until=DATE] [--learner=NAME] FILE... | --lrs=URL\n"), std::string::npos);
   // The program's own help names the report as one entry.
   const std::string command = "'" QWIZARD_BINARY "' --help >'" + (dir.path() / "help.txt").string() + "'";

@@ -140,8 +140,8 @@ class CurlTransport final : public LrsTransport {
       reply.status = 0;
       reply.body.clear();
       reply.error = code == CURLE_ABORTED_BY_CALLBACK ? "cancelled"
-                    : code == CURLE_WRITE_ERROR      ? "its answer is too long"
-                                                     : curl_easy_strerror(code);
+                    : code == CURLE_WRITE_ERROR       ? "its answer is too long"
+                                                      : curl_easy_strerror(code);
     }
     return reply;
   }
