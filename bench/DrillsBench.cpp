@@ -31,12 +31,13 @@ class CyclingKeys final : public qw::Presenter {
     if (top_ == 0) top_ = bottom_ = at;
     top_ = std::max(top_, at);
     bottom_ = std::min(bottom_, at);
-    static const qw::Key kSet[] = {"1", "1", "\r", "\r", "\r", "\r", "y", "\r"};
+    static constexpr qw::Key kSet[] = {qw::CharKey('1'),  qw::CharKey('1'),  qw::CharKey('\r'), qw::CharKey('\r'),
+                                       qw::CharKey('\r'), qw::CharKey('\r'), qw::CharKey('y'),  qw::CharKey('\r')};
     constexpr long kPerSet = static_cast<long>(std::size(kSet));
     if (taken_ < sets_ * kPerSet) return kSet[taken_++ % kPerSet];
     const long tail = taken_++ - sets_ * kPerSet;
-    if (tail == 0) return qw::Key("5");
-    if (tail == 1) return qw::Key("\r");
+    if (tail == 0) return qw::CharKey('5');
+    if (tail == 1) return qw::CharKey('\r');
     return std::nullopt;
   }
   void WaitForKey(qw::Screen&) override { out_ = true; }

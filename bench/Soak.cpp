@@ -129,7 +129,7 @@ class SoakLearner final : public qw::Presenter {
   }
 
   void Push(const std::string& keys) {
-    for (char c : keys) pending_.emplace_back(1, c);
+    for (const char c : keys) pending_.push_back(qw::CharKey(c));
   }
 
   // The digits of `value` from the right, then Enter unless the row fills

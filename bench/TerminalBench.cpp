@@ -180,8 +180,8 @@ void BM_TerminalKeyToEcho(benchmark::State& state) {
         presenter->WaitForKey(screen);
         continue;
       }
-      if (*key == "q") break;
-      screen.PrintText(*key, qw::Ending::kNone);
+      if (*key == qw::CharKey('q')) break;
+      screen.PrintText(key->text(), qw::Ending::kNone);
       if (screen.cursor_col() > 70) screen.Locate(10, 3);
     }
     presenter->Finish(screen);

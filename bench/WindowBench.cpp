@@ -115,7 +115,7 @@ class EchoWindow {
       if (p->PendingInterrupt().kind != qw::Interrupt::Kind::kNone) break;
       while (auto key = p->TakeKey(screen)) {
         if (screen.cursor_col() >= 80) screen.Locate(screen.cursor_row() % 24 + 1, 1);
-        screen.PrintText(*key, qw::Ending::kNone);
+        screen.PrintText(key->text(), qw::Ending::kNone);
       }
     }
     p->Finish(screen);

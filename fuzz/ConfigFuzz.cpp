@@ -92,7 +92,7 @@ constexpr qw::ExitStatus kStatusWaits = qw::ExitStatus::kKeysRanOut;
 // configuration, display set-up and adapter steps.
 class OneKey final : public qw::Presenter {
  public:
-  explicit OneKey(char key) : key_(1, key) {}
+  explicit OneKey(char key) : key_(qw::CharKey(key)) {}
   void Attach(const qw::Program& program) { program_ = &program; }
 
   std::optional<qw::Key> TakeKey(qw::Screen&) override {

@@ -1,17 +1,18 @@
 // Fuzz target: the terminal key decoder fed arbitrary bytes in arbitrary
-// chunks, with the escape time-out fired at arbitrary points, the way the
-// terminal presenter feeds it; the seeds hold the terminal's replies too,
-// late, cut and with parameters past any number. Every key that comes out
-// must have the key form (one byte, or two with the first 0), the break and
-// suspend keys and the replies carry no bytes, and no more keys come out than
-// bytes went in (an Alt key, Esc and a character, is two keys from two
-// bytes).
+// chunks at arbitrary times, with the escape time-out passing at arbitrary
+// points, through the Feed the terminal presenter uses; the seeds hold the
+// terminal's replies too, late, cut and with parameters past any number. No
+// more keys may come out than bytes went in (an Alt key, Esc and a
+// character, is two keys from two bytes), a deadline always lies ahead of
+// the last Feed (a decoder that kept its time-out due would spin the
+// presenter's wait), and once the time-out has passed a few times nothing
+// is left waiting.
 //
 // The input is read as steps: a control byte, then the chunk it announces.
-// Control bits 0-3: chunk length - 1; bit 4: fire the time-out after the
-// chunk; bit 5: fire it before the chunk; bits 6-7: take keys out only every
-// (n+1)th chunk, so that the decoder's buffer fills up as when keys arrive
-// faster than the program takes them.
+// Control bits 0-3: chunk length - 1; bit 4: let the time-out pass after the
+// chunk; bit 5: let it pass before the chunk; bits 6-7: the time before the
+// chunk (none, 10 ms, just short of the time-out, just past it).
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -20,74 +21,47 @@
 
 namespace {
 
-std::size_t g_keys = 0;
-std::size_t g_bytes_taken = 0;
+using Clock = qw::KeyDecoder::Clock;
+using std::chrono::milliseconds;
 
-void Check(const qw::DecodedKey& k) {
-  ++g_keys;
-  if (k.kind == qw::DecodedKey::Kind::kKey) {
-    const bool one = k.key.size() == 1;
-    const bool extended = k.key.size() == 2 && k.key[0] == '\0';
-    if (!one && !extended) std::abort();
-  } else if (!k.key.empty()) {
-    std::abort();
+struct Run final : qw::KeyDecoder::Sink {
+  qw::KeyDecoder decoder;
+  std::size_t made = 0;
+  Clock::time_point now{};
+  std::size_t bytes_fed = 0;
+
+  void Take(const qw::DecodedKey&) override { ++made; }
+  void Feed(std::string_view bytes) {
+    decoder.Feed(bytes, now, *this);
+    bytes_fed += bytes.size();
+    if (made > bytes_fed) std::abort();
+    if (const auto deadline = decoder.deadline(); deadline && *deadline <= now) std::abort();
   }
-}
-
-// Takes every key out, bounded: a decoder that kept giving keys without
-// bytes would be a hang in the presenter.
-void Drain(qw::KeyDecoder& decoder) {
-  for (int i = 0; i < 1 << 16; ++i) {
-    const auto k = decoder.Next();
-    if (!k) return;
-    Check(*k);
+  void TimeOut() {
+    now += qw::KeyDecoder::kEscapeWait;
+    Feed({});
   }
-  std::abort();
-}
-
-void Fire(qw::KeyDecoder& decoder) {
-  if (!decoder.Waiting()) return;
-  if (const auto k = decoder.Force()) Check(*k);
-  Drain(decoder);
-}
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  qw::KeyDecoder decoder;
-  g_keys = 0;
-  g_bytes_taken = 0;
+  Run run;
+  constexpr milliseconds kBefore[] = {milliseconds(0), milliseconds(10), qw::KeyDecoder::kEscapeWait - milliseconds(1),
+                                      qw::KeyDecoder::kEscapeWait + milliseconds(1)};
   std::size_t i = 0;
-  unsigned chunk_number = 0;
   while (i < size) {
     const std::uint8_t control = data[i++];
     const std::size_t length = std::min<std::size_t>((control & 0x0f) + 1, size - i);
-    const unsigned drain_every = ((control >> 6) & 3) + 1;
-    if (control & 0x20) Fire(decoder);
-    std::string_view chunk(reinterpret_cast<const char*>(data + i), length);
+    if (control & 0x20) run.TimeOut();
+    run.now += kBefore[(control >> 6) & 3];
+    run.Feed(std::string_view(reinterpret_cast<const char*>(data + i), length));
     i += length;
-    ++chunk_number;
-    // As the presenter does: push, take keys out, push the rest; drop what
-    // finds neither room nor keys.
-    while (!chunk.empty()) {
-      const std::size_t taken = decoder.Push(chunk);
-      if (taken > chunk.size()) std::abort();
-      chunk.remove_prefix(taken);
-      g_bytes_taken += taken;
-      if (chunk_number % drain_every != 0 && taken > 0) break;
-      const std::size_t before = g_keys;
-      Drain(decoder);
-      if (taken == 0 && g_keys == before) break;
-    }
-    if (chunk_number % drain_every == 0) Drain(decoder);
-    if (control & 0x10) Fire(decoder);
-    if (g_keys > g_bytes_taken) std::abort();
+    if (control & 0x10) run.TimeOut();
   }
-  Drain(decoder);
-  Fire(decoder);
   // Whatever is left after the time-out is taken as it stands: the decoder
   // does not stay waiting forever.
-  for (int n = 0; n < 64 && decoder.Waiting(); ++n) Fire(decoder);
-  if (g_keys > g_bytes_taken) std::abort();
+  for (int n = 0; n < 64 && run.decoder.deadline(); ++n) run.TimeOut();
+  if (run.decoder.deadline()) std::abort();
   return 0;
 }

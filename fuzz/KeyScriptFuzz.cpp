@@ -21,9 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   const bool ok = qw::ParseKeyScript(script, keys, error);
   if (!ok && error.empty()) std::abort();
-  for (const qw::ScriptKey& k : keys) {
-    if (!k.is_break && (k.key.empty() || k.key.size() > 2)) std::abort();
-  }
 
   const int fd = memfd_create("key-script", MFD_CLOEXEC);
   if (fd < 0) return 0;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "platform/LineInput.h"
 #include "platform/Screen.h"
@@ -16,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   screen.Locate(1 + (size > 1 ? data[1] % 25 : 0), 1 + (size > 2 ? data[2] % 80 : 0));
   auto editor = std::make_unique<qw::LineEditor>(screen);
   for (std::size_t i = 3; i < size; ++i) {
-    std::string key(1, static_cast<char>(data[i]));
-    if (data[i] == 0 && i + 1 < size) key += static_cast<char>(data[++i]);
+    const qw::Key key = data[i] == 0 && i + 1 < size ? qw::Key::Extended(static_cast<qw::Scan>(data[++i]))
+                                                     : qw::Key::Character(data[i]);
     const auto outcome = editor->Feed(key);
     if (editor->text().size() > qw::kMaxLineLength) std::abort();
     if (screen.cursor_row() < 1 || screen.cursor_row() > 25 || screen.cursor_col() < 1 || screen.cursor_col() > 81)

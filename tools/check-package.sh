@@ -16,9 +16,9 @@ CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CFLAGS CXXFLAGS LDFLAGS
-# libpng and zlib stay shared in the package: Debian's security updates of
-# them must reach the program, and lintian refuses embedded copies of them.
-QWIZARD_CMAKE_FLAGS="-DQWIZARD_TESTS=OFF -DQWIZARD_BENCHMARKS=OFF -DQWIZARD_STATIC_PNG=OFF -DCMAKE_INSTALL_PREFIX=/usr" \
+# libdeflate and zlib stay shared in the package: Debian's security updates
+# of them must reach the program, and lintian refuses an embedded zlib.
+QWIZARD_CMAKE_FLAGS="-DQWIZARD_TESTS=OFF -DQWIZARD_BENCHMARKS=OFF -DQWIZARD_STATIC_COMPRESSION=OFF -DCMAKE_INSTALL_PREFIX=/usr" \
     qwizard_build "$build" >/dev/null
 rm -f "$build"/qwizard_*.deb "$build"/qwizard-dbgsym_*.ddeb
 (cd "$build" && cpack -G DEB >/dev/null)

@@ -30,7 +30,11 @@ qwizard_ensure_packages() {
         echo "qwizard: need root or sudo to install:$missing" >&2
         return 1
     fi
-    $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get update -qq || return 1
+    # A fresh machine is often busy with its own updates at first: wait for
+    # the package manager's lock rather than fail.
+    lock_wait="-o DPkg::Lock::Timeout=600"
     # shellcheck disable=SC2086
-    $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >&2 || return 1
+    $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get $lock_wait update -qq || return 1
+    # shellcheck disable=SC2086
+    $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get $lock_wait install -y -qq --no-install-recommends $missing >&2 || return 1
 }

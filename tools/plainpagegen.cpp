@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     std::string png;
     const auto fill = [color](int, std::uint8_t* row) { std::memset(row, color, qw::Screen::kWidth); };
     // Made once, so as small as zlib makes it.
-    if (!qw::AppendPalettePng(fill, qw::PngDeflate{9, 15, 9}, png)) {
+    if (!qw::AppendPalettePng(fill, qw::PngDeflate{12}, png)) {
       std::fprintf(stderr, "plainpagegen: cannot make the page's PNG\n");
       return 1;
     }

@@ -29,7 +29,7 @@ Next AskForAdapter(Program& p) {
 // One key, not echoed. SetUpDisplay turns away every value but 1, 2 and 3 and
 // comes back here for the next key.
 Next WaitForAdapterKey(Program& p) {
-  p.adapter_code = ToSingle(TextValue(p.WaitKey()));
+  p.adapter_code = ToSingle(TextValue(p.WaitKey().text()));
   return {StepId::kSetUpDisplay};
 }
 

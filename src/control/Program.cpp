@@ -62,11 +62,11 @@ std::optional<Key> Program::TakeKey() {
   return key;
 }
 
-Key Program::PollKey() {
+std::optional<Key> Program::PollKey() {
   CheckBreak();
-  if (auto key = TakeKey()) return *key;
+  if (auto key = TakeKey()) return key;
   presenter_.WaitForKey(screen);
-  return Key();
+  return std::nullopt;
 }
 
 Key Program::WaitKey() {

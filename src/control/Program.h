@@ -89,10 +89,10 @@ class Program {
   void PaintRegion(double x, double y, int fill, int border);
 
   // --- keyboard, line input, numbers ---
-  // The next key, or "" when none is waiting. Returns at once when a key is
-  // waiting; when none is, it lets the presenter show the screen and wait for
-  // one (a poll loop never spins) and then returns "".
-  Key PollKey();
+  // The next key, or nothing when none is waiting. Returns at once when a
+  // key is waiting; when none is, it lets the presenter show the screen and
+  // wait for one (a poll loop never spins) and then returns nothing.
+  std::optional<Key> PollKey();
   std::string InputText(std::string_view prompt);
   float InputNumber(std::string_view prompt);
   float RandomFraction();

@@ -22,7 +22,7 @@ constexpr AnswerRow kAnswerRow{13, 44, 1, 41};
 constexpr AnswerRow kTensRow{14, 43, 10, 40};
 constexpr AnswerRow kTotalRow{16, 44, 1, 40};
 
-bool IsDigitKey(const Key& key) { return key >= "0" && key <= "9"; }
+bool IsDigitKey(Key key) { return !key.extended() && key.code() >= '0' && key.code() <= '9'; }
 
 // The ones column of every row; the record counts columns from it.
 constexpr int kOnesCol = 44;
@@ -37,12 +37,11 @@ float ReadAnswerRow(Program& p, const AnswerRow& row, TypedRow* typed = nullptr)
     const Key key = p.WaitKey();
     if (typed) typed->keys.push_back({key, IsDigitKey(key) ? kOnesCol + 1 - col : 0});
     if (IsEnter(key)) return value;
-    // The whole key text is compared: extended keys (code 0 first) and every
-    // other character fall outside "0" to "9".
+    // Extended keys and every other character are no digits.
     if (!IsDigitKey(key)) continue;
-    value = ToSingle(value + TextValue(key) * place_value);
+    value = ToSingle(value + TextValue(key.text()) * place_value);
     p.Locate(row.row, col);
-    p.PrintText(key, Ending::kLine);
+    p.PrintText(key.text(), Ending::kLine);
     --col;
     place_value *= 10;
     if (col == row.stop_col) {

@@ -45,7 +45,7 @@ Next DrawMainMenu(Program& p) {
 
 Next TakeMenuChoice(Program& p) {
   for (;;) {
-    const double choice = TextValue(p.WaitKey());
+    const double choice = TextValue(p.WaitKey().text());
     if (choice < 1 || choice > 5) continue;
     if (choice == 5) return {StepId::kShowResultsTable};
     // TextValue of one key is a whole digit here.

@@ -1,13 +1,12 @@
 #include "platform/LineInput.h"
 
-#include "platform/Keys.h"
 #include "platform/Numbers.h"
 
 namespace qw {
 
-LineEditor::Outcome LineEditor::Feed(std::string_view key) {
-  if (key.size() != 1) return Outcome::kTaken;  // extended keys: no editing here
-  const auto ch = static_cast<unsigned char>(key[0]);
+LineEditor::Outcome LineEditor::Feed(Key key) {
+  if (key.extended()) return Outcome::kTaken;  // no editing here
+  const std::uint8_t ch = key.code();
   if (ch == kEnterCode) return Outcome::kEntered;
   if (ch == kBackspaceCode) {
     if (text_.empty()) return Outcome::kTaken;
@@ -28,7 +27,7 @@ LineEditor::Outcome LineEditor::Feed(std::string_view key) {
   if (screen_.cursor_col() > Screen::kCols) screen_.LineEnd();
   echoes_.push_back({screen_.cursor_row(), screen_.cursor_col(), screen_.scroll_count()});
   text_ += static_cast<char>(ch);
-  screen_.PrintText(key, Ending::kNone);
+  screen_.PrintText(key.text(), Ending::kNone);
   return Outcome::kTaken;
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Keys.h"
 #include "platform/Screen.h"
 
 namespace qw {
@@ -31,7 +32,7 @@ class LineEditor {
 
   // Typed characters (code 32 and above) echo at the cursor, Backspace erases
   // the one before the cursor, Enter ends; every other key is ignored.
-  Outcome Feed(std::string_view key);
+  Outcome Feed(Key key);
 
   const std::string& text() const { return text_; }
 

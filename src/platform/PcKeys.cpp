@@ -46,7 +46,7 @@ std::optional<Key> ExtendedKeyOf(PcKey key, KeyModifiers held) {
     scan = held.ctrl ? c.ctrl : held.alt ? c.alt : c.plain;
   }
   if (scan == 0) return std::nullopt;
-  return Key{'\0', static_cast<char>(scan)};
+  return Key::Extended(static_cast<Scan>(scan));
 }
 
 }  // namespace qw

@@ -29,17 +29,15 @@ std::string Cp437ToUtf8(const std::string& text) {
   return out;
 }
 
-std::string KeyName(const Key& key) {
-  if (IsExtended(key)) {
-    const auto scan = static_cast<std::uint8_t>(key[1]);
+std::string KeyName(Key key) {
+  if (key.extended()) {
     for (const ScanName& s : kScanNames) {
-      if (static_cast<std::uint8_t>(s.scan) == scan) return s.name;
+      if (s.scan == key.scan()) return s.name;
     }
     // A key with Shift, Ctrl or Alt held has a scan code of its own.
-    return "scan " + std::to_string(scan);
+    return "scan " + std::to_string(static_cast<unsigned>(key.scan()));
   }
-  if (key.size() != 1) return Cp437ToUtf8(key);
-  const auto code = static_cast<std::uint8_t>(key[0]);
+  const std::uint8_t code = key.code();
   switch (code) {
     case kEnterCode: return "Enter";
     case kEscapeCode: return "Esc";
@@ -50,7 +48,7 @@ std::string KeyName(const Key& key) {
   // The other control characters as Ctrl and a letter (^A for code 1).
   if (code < 32) return std::string("^") + static_cast<char>(code + 64);
   if (code == 127) return "^?";
-  return Cp437ToUtf8(key);
+  return Cp437ToUtf8(key.text());
 }
 
 }  // namespace qw

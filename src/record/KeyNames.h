@@ -10,7 +10,7 @@
 
 namespace qw {
 
-std::string KeyName(const Key& key);
+std::string KeyName(Key key);
 
 // Text from the program (code page 437) in UTF-8.
 std::string Cp437ToUtf8(const std::string& text);

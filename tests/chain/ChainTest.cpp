@@ -65,12 +65,12 @@ TEST(ScreenServices, AFailingServiceRaisesAnErrorAtTheStep) {
   }
 }
 
-TEST(PollKey, ReturnsEmptyWhenNoKeyWaitsAndTheKeyNext) {
+TEST(PollKey, ReturnsNothingWhenNoKeyWaitsAndTheKeyNext) {
   Harness h("5");
   Program& p = *h.program;
-  EXPECT_EQ(p.PollKey(), "5");
+  EXPECT_EQ(p.PollKey(), CharKey('5'));
   Harness g("");
-  EXPECT_EQ(g.program->PollKey(), "");
+  EXPECT_EQ(g.program->PollKey(), std::nullopt);
 }
 
 }  // namespace

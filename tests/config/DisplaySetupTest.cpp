@@ -124,17 +124,17 @@ struct KeyCase {
 };
 
 TEST(WaitForAdapterKey, TakesTheTextValueOfOneKey) {
-  const KeyCase cases[] = {{"1", 1}, {"3", 3}, {"0", 0},  {"9", 9},
-                           {"A", 0}, {" ", 0}, {"\r", 0}, {ExtendedKey(Scan::kF1), 0}};
+  const KeyCase cases[] = {{CharKey('1'), 1}, {CharKey('3'), 3}, {CharKey('0'), 0},  {CharKey('9'), 9},
+                           {CharKey('A'), 0}, {CharKey(' '), 0}, {CharKey('\r'), 0}, {ExtendedKey(Scan::kF1), 0}};
   for (const KeyCase& c : cases) {
     HeadlessPresenter::Options options;
-    options.keys = {ScriptKey{false, c.key}};
+    options.keys = {ScriptKey{c.key}};
     options.sleep = false;
     HeadlessPresenter presenter(options);
     FixedClock clock(0);
     Program p(presenter, clock);
     EXPECT_EQ(WaitForAdapterKey(p).step, StepId::kSetUpDisplay);
-    EXPECT_EQ(p.adapter_code, c.adapter) << static_cast<int>(c.key[0]);
+    EXPECT_EQ(p.adapter_code, c.adapter) << static_cast<int>(c.key.code());
     EXPECT_EQ(presenter.keys_left(), 0u);
   }
 }

@@ -6,16 +6,11 @@
 // with no new file left beside it.
 //
 // Mounting needs privileges; where it is not permitted the tests are skipped.
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,13 +21,12 @@
 #include "chain/Chain.h"
 #include "support/Files.h"
 #include "support/Harness.h"
+#include "support/SmallDisk.h"
 
 namespace qw {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kPageBytes = 4096;
 
 enum class Fault { kDiskFull, kDiskFullButOnePage, kReadOnly };
 
@@ -55,53 +49,15 @@ void PrintTo(const RunCase& c, std::ostream* os) { *os << c.label; }
 class SmallDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    disk_ = work_.path() / "disk";
-    fs::create_directory(disk_);
-    if (::mount("tmpfs", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8k,mode=0755") != 0) {
-      GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
-    }
-    mounted_ = true;
+    std::string why;
+    if (!disk_.Mount(2, why)) GTEST_SKIP() << why;
   }
 
-  // Always, even when the test failed: nothing of it must stay mounted.
-  void TearDown() override {
-    if (mounted_ && ::umount2(disk_.c_str(), 0) != 0) ::umount2(disk_.c_str(), MNT_DETACH);
-    mounted_ = false;
-  }
-
-  void WriteOld(const char* bytes) { std::ofstream(disk_ / "QWIZARD.CFG", std::ios::binary) << bytes; }
-
-  // Fills the disk with files of one page each, up to the last page.
-  void FillUp() {
-    for (int n = 0;; ++n) {
-      const fs::path path = disk_ / ("filler-" + std::to_string(n));
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      ASSERT_GE(fd, 0) << std::strerror(errno);
-      const std::string page(kPageBytes, 'f');
-      const ssize_t written = ::write(fd, page.data(), page.size());
-      const int write_errno = errno;
-      ::close(fd);
-      if (written == static_cast<ssize_t>(page.size())) {
-        fillers_[path.filename().string()] = page;
-        continue;
-      }
-      ASSERT_TRUE(written < 0 && write_errno == ENOSPC) << "a filler took " << written << " bytes";
-      fs::remove(path);
-      return;
-    }
-  }
-
-  // Gives back one page.
-  void FreeOnePage() {
-    ASSERT_FALSE(fillers_.empty());
-    fs::remove(disk_ / fillers_.begin()->first);
-    fillers_.erase(fillers_.begin());
-  }
+  void WriteOld(const char* bytes) { std::ofstream(disk_.path() / "QWIZARD.CFG", std::ios::binary) << bytes; }
 
   void RemountReadOnly() {
-    if (::mount(nullptr, disk_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-      GTEST_SKIP() << "remounting read-only is not permitted here: " << std::strerror(errno);
-    }
+    std::string why;
+    if (!disk_.RemountReadOnly(why)) GTEST_SKIP() << why;
   }
 
   // Runs the program in the tmpfs, headless; the keys, snapshots and stderr
@@ -109,8 +65,9 @@ class SmallDisk : public ::testing::Test {
   int Run(const std::string& keys) {
     std::ofstream(work_.path() / "keys.txt") << keys;
     const std::string work = work_.path().string();
-    const std::string command = "cd '" + disk_.string() + "' && '" QWIZARD_BINARY "' --display=headless --keys='" +
-                                work + "/keys.txt' --snapshots='" + work +
+    const std::string command = "cd '" + disk_.path().string() +
+                                "' && '" QWIZARD_BINARY "' --display=headless --keys='" + work +
+                                "/keys.txt' --snapshots='" + work +
                                 "/shots' --pause-scale=0 "
                                 "--seed-time=30000 </dev/null >/dev/null 2>'" +
                                 work + "/stderr.txt'";
@@ -134,22 +91,8 @@ class SmallDisk : public ::testing::Test {
     return line;
   }
 
-  // Everything on the disk but the fillers, which must be as they were.
-  std::map<std::string, std::string> Disk() {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(disk_))
-      files[e.path().filename().string()] = test::ReadWholeFile(e.path());
-    for (const auto& [name, bytes] : fillers_) {
-      EXPECT_EQ(files[name], bytes) << name;
-      files.erase(name);
-    }
-    return files;
-  }
-
   test::TempDir work_;
-  fs::path disk_;
-  bool mounted_ = false;
-  std::map<std::string, std::string> fillers_;
+  test::SmallDisk disk_{work_.path() / "disk"};
 };
 
 class FileFaultsRun : public SmallDisk, public ::testing::WithParamInterface<RunCase> {};
@@ -158,10 +101,10 @@ TEST_P(FileFaultsRun, AreReportedAndLeaveTheOldFileWhole) {
   const RunCase& c = GetParam();
   if (c.old_file != nullptr) WriteOld(c.old_file);
   switch (c.fault) {
-    case Fault::kDiskFull: FillUp(); break;
+    case Fault::kDiskFull: disk_.FillUp(); break;
     case Fault::kDiskFullButOnePage:
-      FillUp();
-      FreeOnePage();
+      disk_.FillUp();
+      disk_.FreePages(1);
       break;
     case Fault::kReadOnly: RemountReadOnly(); break;
   }
@@ -171,7 +114,7 @@ TEST_P(FileFaultsRun, AreReportedAndLeaveTheOldFileWhole) {
   EXPECT_EQ(LastScreenRow(c.report_row), c.report);
   std::map<std::string, std::string> expected;
   if (c.file_after != nullptr) expected[c.old_file != nullptr ? "QWIZARD.CFG" : "qwizard.cfg"] = c.file_after;
-  EXPECT_EQ(Disk(), expected);
+  EXPECT_EQ(disk_.FilesButFillers(), expected);
 }
 
 // After the adapter prompt the cursor stands on row 11; an error inside the
@@ -203,13 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
 // the report must still be readable on the text screen the end goes back to.
 TEST_F(SmallDisk, DiskFullInEgaIsReportedOnTheTextScreen) {
   WriteOld(" 4 \r\n");
-  FillUp();
+  disk_.FillUp();
   if (HasFatalFailure()) return;
   EXPECT_EQ(Run("3"), 0) << Stderr();
   bool shown = false;
   for (int row = 1; row <= 25; ++row) shown = shown || LastScreenRow(row) == " 61            310";
   EXPECT_TRUE(shown);
-  EXPECT_EQ(Disk(), (std::map<std::string, std::string>{{"QWIZARD.CFG", " 4 \r\n"}}));
+  EXPECT_EQ(disk_.FilesButFillers(), (std::map<std::string, std::string>{{"QWIZARD.CFG", " 4 \r\n"}}));
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
 // The key script of a whole run through every screen (the adapter prompt,
 // the title, the credits and instructions, the menu, an addition set with one
 // problem right and one wrong three times, a division and a multiplication
-// problem, the results table and the closing screen), worked out from the
-// draws of the seed time the run is started with. Used by the headless and
-// the terminal whole-run tests.
+// problem, the results table and the closing screen), for the problems the
+// seed time the run is started with gives. Used by the headless and the
+// terminal whole-run tests.
 #pragma once
 
 #include <string>
 
 #include "drills/DrillSupport.h"
-#include "platform/Numbers.h"
-#include "platform/Random.h"
 
 namespace qw::test {
 
@@ -18,12 +16,11 @@ inline constexpr double kWholeRunSeedTime = 30000;
 
 // The keys of the whole run for the adapter key `adapter`.
 inline std::string RunKeys(char adapter) {
-  RandomSequence r;
-  r.Seed(ToSingle(kWholeRunSeedTime));
-  const Drawn add1 = DrawFor(r, 1);
-  const Drawn add2 = DrawFor(r, 1);
-  const Drawn div = DrawFor(r, 4);
-  const Drawn mul = DrawFor(r, 3);
+  // The problems of the seed time, in the order the run meets them.
+  const Drawn add1 = {35, 57, 92};
+  const Drawn add2 = {68, 77, 145};
+  const Drawn div = {130, 13, 10};
+  const Drawn mul = {71, 30, 2130};
   std::string keys(1, adapter);
   keys +=
       "y{Enter}"

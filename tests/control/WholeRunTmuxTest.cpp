@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,6 +16,7 @@
 #include "chain/Chain.h"
 #include "control/Program.h"
 #include "control/WholeRunKeys.h"
+#include "control/WholeRunSnapshots.h"
 #include "platform/Clock.h"
 #include "presenters/headless/HeadlessPresenter.h"
 #include "presenters/headless/Snapshot.h"
@@ -26,11 +26,7 @@
 namespace qw {
 namespace {
 
-std::string Golden(int number) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%04d.txt", number);
-  return test::ReadWholeFile(std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "golden" / "run" / "cga" / name);
-}
+std::string Golden(const std::string& name) { return test::WholeRunGoldenText("cga", name); }
 
 // The snapshot points of the headless run: for each, whether the run took
 // a key there (the others are pauses and the end).
@@ -77,10 +73,9 @@ TEST(WholeRunTmux, TheCgaRunInATerminalShowsTheGoldenScreens) {
   const std::string script = test::RunKeys('2');
   const std::vector<Point> points = HeadlessPoints(script);
   // The in-process run is the run the golden snapshots were made from.
-  ASSERT_GT(points.size(), 2u);
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    ASSERT_EQ(points[i].text, Golden(static_cast<int>(i + 1))) << "snapshot " << i + 1;
-  }
+  const std::vector<std::string> names = test::WholeRunSnapshotNames("cga");
+  ASSERT_EQ(points.size(), names.size());
+  for (std::size_t i = 0; i < points.size(); ++i) ASSERT_EQ(points[i].text, Golden(names[i])) << names[i];
   const std::vector<std::string> keys = TmuxKeys(script);
   std::size_t key_points = 0;
   for (const Point& p : points) key_points += p.takes_key;
@@ -102,10 +97,10 @@ TEST(WholeRunTmux, TheCgaRunInATerminalShowsTheGoldenScreens) {
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (!points[i].takes_key) continue;
     const std::string want = ScreenRows(points[i].text);
-    ASSERT_TRUE(run.WaitFor([&] { return look() == want; })) << "snapshot " << i + 1 << ":\n" << run.Screen();
-    if (i + 1 == 9 || i + 1 == 12) {
+    ASSERT_TRUE(run.WaitFor([&] { return look() == want; })) << names[i] << ":\n" << run.Screen();
+    if (names[i] == "menu" || names[i] == "addition-1") {
       // The menu and a problem: blue on green, nothing else.
-      EXPECT_EQ(ColourCodes(run.ScreenWithAttributes()), (std::set<std::string>{"34", "42"})) << "snapshot " << i + 1;
+      EXPECT_EQ(ColourCodes(run.ScreenWithAttributes()), (std::set<std::string>{"34", "42"})) << names[i];
     }
     run.Keys(keys[next_key++]);
   }
@@ -116,7 +111,7 @@ TEST(WholeRunTmux, TheCgaRunInATerminalShowsTheGoldenScreens) {
   EXPECT_EQ(ScreenRows(run.Screen()), ScreenRows(points.back().text));
   EXPECT_EQ(run.SettingsAfter(), run.SettingsBefore());
   // The title was shown during its pauses.
-  EXPECT_TRUE(seen.count(ScreenRows(Golden(2))) || seen.count(ScreenRows(Golden(3))));
+  EXPECT_TRUE(seen.count(ScreenRows(Golden("title-hold-1"))) || seen.count(ScreenRows(Golden("title-hold-2"))));
 }
 
 }  // namespace

@@ -1,41 +1,26 @@
 #include "drills/DrillSupport.h"
 
-#include <cmath>
-
 #include "presenters/headless/Snapshot.h"
 
 namespace qw::test {
 
-Drawn DrawFor(RandomSequence& r, int operation) {
-  auto draw = [&](double range) {
-    return static_cast<long>(std::floor(static_cast<double>(r.NextFraction()) * range));
-  };
-  Drawn d;
-  switch (operation) {
-    case 1:
-      d.a = draw(80) + 10;
-      d.b = draw(80) + 10;
-      d.expected = d.a + d.b;
-      break;
-    case 2:
-      d.a = draw(200) + 100;
-      d.b = draw(99) + 1;
-      d.expected = d.a - d.b;
-      break;
-    case 3:
-      d.a = draw(70) + 10;
-      d.b = draw(70) + 2;
-      d.expected = d.a * d.b;
-      break;
-    default: {
-      d.b = draw(20) + 1;
-      const long q = draw(21) + 10;
-      d.a = d.b * q;
-      d.expected = q;
-      break;
-    }
+RandomSequence StateOf(const SeededProblem& seeded) {
+  RandomSequence r;
+  r.Seed(seeded.seconds);
+  return r;
+}
+
+void ExpectProblemsDrawn(Program& program, int operation, const std::vector<Drawn>& problems) {
+  RandomSequence two_draws_each = program.random;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const ProblemNumbers got = ChooseProblemNumbers(program, operation);
+    EXPECT_EQ(got.a, static_cast<float>(problems[i].a)) << "problem " << i + 1;
+    EXPECT_EQ(got.b, static_cast<float>(problems[i].b)) << "problem " << i + 1;
+    EXPECT_EQ(got.expected, static_cast<float>(problems[i].expected)) << "problem " << i + 1;
+    two_draws_each.NextFraction();
+    two_draws_each.NextFraction();
   }
-  return d;
+  EXPECT_EQ(program.random.state(), two_draws_each.state());
 }
 
 std::string RowKeys(long value, int most_digits) {

@@ -1,6 +1,7 @@
-// Test support for the drills: the draws of the problem sets worked out on
-// the test side from the table of draws, the keys that answer a problem, and
-// a run that records every Pause with the screen it showed.
+// Test support for the drills: the numbers of a problem, the keys that
+// answer it, and a run that records every Pause with the screen it showed.
+// The tests write the problems a seed gives as literals; ProblemSetTest and
+// TimesTablesTest check the draws themselves against tables of seeds.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "control/Program.h"
+#include "drills/ProblemSet.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/Screen.h"
@@ -19,29 +21,34 @@
 
 namespace qw::test {
 
-// The numbers of one problem as the table of draws gives them.
+// The numbers of one problem: for division `a` is the dividend, `b` the
+// divisor and `expected` the quotient.
 struct Drawn {
   long a = 0;
   long b = 0;
   long expected = 0;
 };
 
-// Takes the two draws of one problem of `operation` from `r`.
-Drawn DrawFor(RandomSequence& r, int operation);
+// A seed (whole seconds since midnight) and the first problem it gives, for
+// the tests that want a problem of one kind.
+struct SeededProblem {
+  float seconds = 0;
+  int operation = 0;
+  Drawn problem;
+};
+inline constexpr SeededProblem kAdditionProblem{0, kAddition, {71, 38, 109}};
+inline constexpr SeededProblem kSubtractionProblem{0, kSubtraction, {252, 36, 216}};
+inline constexpr SeededProblem kSubtractionOfOneDigit{11, kSubtraction, {121, 5, 116}};
+inline constexpr SeededProblem kMultiplicationByOneDigit{1, kMultiplication, {63, 9, 567}};
+inline constexpr SeededProblem kMultiplicationByTwoDigits{0, kMultiplication, {63, 27, 1701}};
+inline constexpr SeededProblem kDivisionProblem{0, kDivision, {272, 16, 17}};
 
-// A random state whose first problem of `operation` satisfies `want`
-// (searched over whole-second seeds).
-template <typename Want>
-RandomSequence StateWhere(int operation, Want want) {
-  for (int seconds = 0; seconds < 86400; ++seconds) {
-    RandomSequence r;
-    r.Seed(static_cast<float>(seconds));
-    RandomSequence probe = r;
-    if (want(DrawFor(probe, operation))) return r;
-  }
-  ADD_FAILURE() << "no seed gives the wanted problem";
-  return {};
-}
+// The random state that `seeded` starts from.
+RandomSequence StateOf(const SeededProblem& seeded);
+
+// Checks that `program` draws `problems` of `operation` in turn from its
+// random sequence as it stands, two draws each and no more.
+void ExpectProblemsDrawn(Program& program, int operation, const std::vector<Drawn>& problems);
 
 // The keys of one answer row: the digits of `value` from the right, then
 // Enter unless the row fills up by itself after `most_digits` digits.

@@ -26,7 +26,8 @@ class CyclingKeys final : public Presenter {
 
   std::optional<Key> TakeKey(Screen&) override {
     NoteStack();
-    static const Key kSet[] = {"1", "1", "\r", "\r", "\r", "\r", "y", "\r"};
+    static constexpr Key kSet[] = {CharKey('1'),  CharKey('1'),  CharKey('\r'), CharKey('\r'),
+                                   CharKey('\r'), CharKey('\r'), CharKey('y'),  CharKey('\r')};
     constexpr long kPerSet = static_cast<long>(std::size(kSet));
     if (taken_ < sets_ * kPerSet) {
       const Key& key = kSet[taken_ % kPerSet];
@@ -34,8 +35,8 @@ class CyclingKeys final : public Presenter {
       return key;
     }
     const long tail = taken_ - sets_ * kPerSet;
-    if (tail == 0) return ++taken_, Key("5");
-    if (tail == 1) return ++taken_, Key("\r");
+    if (tail == 0) return ++taken_, CharKey('5');
+    if (tail == 1) return ++taken_, CharKey('\r');
     return std::nullopt;
   }
   void WaitForKey(Screen&) override { out_ = true; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,11 @@
 namespace qw {
 namespace {
 
-using test::DrawFor;
 using test::Drawn;
 using test::Harness;
 using test::PauseRun;
 using test::RightKeys;
 using test::RowFrom;
-using test::StateWhere;
 using test::WrongKeys;
 
 constexpr const char* kCorrect = "You are Correct!";
@@ -35,36 +35,98 @@ std::vector<float> Scores(const Program& p) {
   return all;
 }
 
+const test::SeededProblem kSeededKinds[] = {
+    test::kAdditionProblem,          test::kSubtractionProblem,        test::kSubtractionOfOneDigit,
+    test::kMultiplicationByOneDigit, test::kMultiplicationByTwoDigits, test::kDivisionProblem,
+};
+
 std::vector<float> OneCell(int op, int col, float n = 1) {
   std::vector<float> all(16, 0.0f);
   all[static_cast<std::size_t>((op - 1) * 4 + col - 1)] = n;
   return all;
 }
 
-TEST(ChooseProblemNumbers, DrawsInTheOrderOfTheTableAndStaysInRange) {
-  struct Range {
-    long a_lo, a_hi, b_lo, b_hi;
+// The problems seeds give: unseeded (a Program started mid-run), a time with
+// hundredths, and the seed time of the whole-run snapshots. Each problem
+// takes two draws, no more.
+TEST(ChooseProblemNumbers, TheSeedsGiveTheseProblems) {
+  struct Case {
+    std::optional<float> seconds;  // none: unseeded
+    int op;
+    std::vector<Drawn> problems;
   };
-  const Range ranges[] = {{10, 89, 10, 89}, {100, 299, 1, 99}, {10, 79, 2, 71}, {10, 600, 1, 20}};
-  for (int op = 1; op <= 4; ++op) {
-    SCOPED_TRACE(op);
+  const Case cases[] = {
+      {std::nullopt,
+       kAddition,
+       {{66, 52, 118}, {56, 33, 89}, {34, 71, 105}, {11, 70, 81}, {75, 66, 141}, {13, 43, 56}}},
+      {std::nullopt,
+       kSubtraction,
+       {{241, 53, 188}, {215, 29, 186}, {160, 77, 83}, {102, 76, 26}, {262, 71, 191}, {109, 41, 68}}},
+      {std::nullopt,
+       kMultiplication,
+       {{59, 39, 2301}, {50, 22, 1100}, {31, 56, 1736}, {10, 55, 550}, {67, 51, 3417}, {13, 30, 390}}},
+      {std::nullopt, kDivision, {{315, 15, 21}, {192, 12, 16}, {182, 7, 26}, {25, 1, 25}, {408, 17, 24}, {18, 1, 18}}},
+      {12345.67f, kAddition, {{41, 40, 81}, {40, 83, 123}, {40, 64, 104}, {78, 50, 128}, {73, 24, 97}, {47, 63, 110}}},
+      {12345.67f,
+       kSubtraction,
+       {{177, 38, 139}, {175, 91, 84}, {175, 69, 106}, {270, 50, 220}, {257, 18, 239}, {193, 67, 126}}},
+      {12345.67f,
+       kMultiplication,
+       {{37, 28, 1036}, {36, 66, 2376}, {36, 50, 1800}, {69, 37, 2553}, {65, 14, 910}, {42, 48, 2016}}},
+      {12345.67f, kDivision, {{136, 8, 17}, {232, 8, 29}, {192, 8, 24}, {360, 18, 20}, {208, 16, 13}, {240, 10, 24}}},
+      {30000.0f, kAddition, {{35, 57, 92}, {68, 77, 145}, {58, 10, 68}, {80, 43, 123}, {14, 38, 52}, {83, 35, 118}}},
+      {30000.0f,
+       kSubtraction,
+       {{163, 59, 104}, {246, 84, 162}, {220, 2, 218}, {277, 41, 236}, {112, 36, 76}, {283, 31, 252}}},
+      {30000.0f,
+       kMultiplication,
+       {{32, 43, 1376}, {61, 60, 3660}, {52, 2, 104}, {71, 30, 2130}, {14, 27, 378}, {74, 23, 1702}}},
+      {30000.0f, kDivision, {{154, 7, 22}, {405, 15, 27}, {130, 13, 10}, {324, 18, 18}, {34, 2, 17}, {304, 19, 16}}},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // The seeds the tests below take a problem of one kind from.
+  for (const test::SeededProblem& k : kSeededKinds) all.push_back({k.seconds, k.operation, {k.problem}});
+  for (const Case& c : all) {
+    SCOPED_TRACE("operation " + std::to_string(c.op) + (c.seconds ? ", seed " + std::to_string(*c.seconds) : ""));
+    Harness h;
+    if (c.seconds) h.program->random.Seed(*c.seconds);
+    test::ExpectProblemsDrawn(*h.program, c.op, c.problems);
+  }
+}
+
+// Over many problems each drawn number stays in its range and reaches both
+// ends of it; a dividend is its divisor times the quotient.
+TEST(ChooseProblemNumbers, EachDrawnNumberCoversItsRange) {
+  struct Range {
+    float ProblemNumbers::*number;
+    const char* name;
+    float lo, hi;
+  };
+  struct Case {
+    int op;
+    Range first, second;
+  };
+  const Case cases[] = {
+      {kAddition, {&ProblemNumbers::a, "a", 10, 89}, {&ProblemNumbers::b, "b", 10, 89}},
+      {kSubtraction, {&ProblemNumbers::a, "a", 100, 299}, {&ProblemNumbers::b, "b", 1, 99}},
+      {kMultiplication, {&ProblemNumbers::a, "a", 10, 79}, {&ProblemNumbers::b, "b", 2, 71}},
+      {kDivision, {&ProblemNumbers::b, "divisor", 1, 20}, {&ProblemNumbers::expected, "quotient", 10, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
     Harness h;
     h.program->random.Seed(12345.67f);
-    RandomSequence r = h.program->random;
-    for (int i = 0; i < 2000; ++i) {
-      const Drawn want = DrawFor(r, op);
-      const ProblemNumbers got = ChooseProblemNumbers(*h.program, op);
-      ASSERT_EQ(got.a, static_cast<float>(want.a)) << i;
-      ASSERT_EQ(got.b, static_cast<float>(want.b)) << i;
-      ASSERT_EQ(got.expected, static_cast<float>(want.expected)) << i;
-      const Range& range = ranges[op - 1];
-      ASSERT_GE(want.a, range.a_lo);
-      ASSERT_LE(want.a, range.a_hi);
-      ASSERT_GE(want.b, range.b_lo);
-      ASSERT_LE(want.b, range.b_hi);
+    std::vector<ProblemNumbers> drawn;
+    for (int i = 0; i < 5000; ++i) drawn.push_back(ChooseProblemNumbers(*h.program, c.op));
+    for (const Range& range : {c.first, c.second}) {
+      const auto [lo, hi] = std::minmax_element(
+          drawn.begin(), drawn.end(), [&](const auto& x, const auto& y) { return x.*range.number < y.*range.number; });
+      EXPECT_EQ((*lo).*range.number, range.lo) << range.name;
+      EXPECT_EQ((*hi).*range.number, range.hi) << range.name;
     }
-    // Two draws per problem, no more.
-    EXPECT_EQ(h.program->random.state(), r.state());
+    if (c.op == kDivision) {
+      for (const ProblemNumbers& n : drawn) ASSERT_EQ(n.a, n.b * n.expected);
+    }
   }
 }
 
@@ -119,36 +181,32 @@ TEST(RunProblemSet, ACountOfZeroAsksThePracticeQuestionOnTheNextLine) {
 // three were wrong).
 struct TryCase {
   const char* name;
-  int op;
-  bool two_digit_b;  // multiplication only
-  int wrong_tries;   // 0 to 3
+  test::SeededProblem seeded;
+  int wrong_tries;  // 0 to 3
 };
 
 TEST(RunProblemSet, EachWayThroughTheThreeTriesCountsInOneCell) {
   std::vector<TryCase> cases;
   const char* names[] = {"right on try 1", "right on try 2", "right on try 3", "wrong three times"};
-  for (int op = 1; op <= 4; ++op)
-    for (int wrong = 0; wrong <= 3; ++wrong) {
-      cases.push_back({names[wrong], op, false, wrong});
-      if (op == kMultiplication) cases.push_back({names[wrong], op, true, wrong});
-    }
+  for (const test::SeededProblem& seeded :
+       {test::kAdditionProblem, test::kSubtractionProblem, test::kMultiplicationByOneDigit,
+        test::kMultiplicationByTwoDigits, test::kDivisionProblem})
+    for (int wrong = 0; wrong <= 3; ++wrong) cases.push_back({names[wrong], seeded, wrong});
   for (const TryCase& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + ", operation " + std::to_string(c.op) + (c.two_digit_b ? ", b 10 or more" : ""));
-    const RandomSequence state =
-        StateWhere(c.op, [&](const Drawn& d) { return c.op != kMultiplication || (d.b >= 10) == c.two_digit_b; });
-    RandomSequence probe = state;
-    const Drawn d = DrawFor(probe, c.op);
+    const int op = c.seeded.operation;
+    const Drawn& d = c.seeded.problem;
+    SCOPED_TRACE(std::string(c.name) + ", operation " + std::to_string(op) + ", b " + std::to_string(d.b));
     std::string keys = "1{Enter}";
-    for (int t = 0; t < c.wrong_tries; ++t) keys += WrongKeys(c.op, d);
-    if (c.wrong_tries < 3) keys += RightKeys(c.op, d);
+    for (int t = 0; t < c.wrong_tries; ++t) keys += WrongKeys(op, d);
+    if (c.wrong_tries < 3) keys += RightKeys(op, d);
 
     PauseRun run(keys);
     Program& p = run.program;
-    p.random = state;
-    EXPECT_EQ(RunProblemSet(p, c.op).step, StepId::kAskPracticeAgain);
+    p.random = test::StateOf(c.seeded);
+    EXPECT_EQ(RunProblemSet(p, op).step, StepId::kAskPracticeAgain);
     EXPECT_EQ(run.presenter.keys_left(), 0u);
     const int cell = c.wrong_tries < 3 ? c.wrong_tries + 1 : 4;
-    EXPECT_EQ(Scores(p), OneCell(c.op, cell));
+    EXPECT_EQ(Scores(p), OneCell(op, cell));
 
     // One Pause 2500 after every feedback, each showing its feedback where
     // the answer left the cursor.
@@ -161,8 +219,8 @@ TEST(RunProblemSet, EachWayThroughTheThreeTriesCountsInOneCell) {
       const auto& pause = run.presenter.pauses[i];
       EXPECT_EQ(pause.duration, std::chrono::microseconds(2'500'000));
       int row = 14, col = 1;
-      if (c.op == kMultiplication && c.two_digit_b) row = 20, col = 20;
-      if (c.op == kDivision) {
+      if (op == kMultiplication && d.b >= 10) row = 20, col = 20;
+      if (op == kDivision) {
         row = pause.screen.cursor_row() - 1;  // the line below the answer line
         EXPECT_TRUE(StartsWith(RowFrom(pause.text(), row - 1), "What is ")) << RowFrom(pause.text(), row - 1);
       }
@@ -184,22 +242,6 @@ std::string KeysWithEnterAfterEveryRow(int op, const Drawn& d) {
   return row(d.expected);
 }
 
-// A random state whose first two problems of `op` satisfy `first` and
-// `second` (searched over whole-second seeds).
-template <typename First, typename Second>
-RandomSequence TwoProblemsWhere(int op, First first, Second second) {
-  for (int seconds = 0; seconds < 86400; ++seconds) {
-    RandomSequence r;
-    r.Seed(static_cast<float>(seconds));
-    RandomSequence probe = r;
-    const Drawn d1 = DrawFor(probe, op);
-    const Drawn d2 = DrawFor(probe, op);
-    if (first(d1) && second(d2)) return r;
-  }
-  ADD_FAILURE() << "no seed gives the wanted problems";
-  return {};
-}
-
 // An Enter pressed after a row that filled by itself is no answer: not the
 // next row of the worksheet, not the next problem's first try, not the
 // practice question. Two problems answered right with an Enter after every
@@ -209,38 +251,25 @@ TEST(RunProblemSet, AnEnterAfterAFullRowIsNoAnswer) {
   struct Case {
     const char* name;
     int op;
-    bool (*first)(const Drawn&);   // the first problem: a row that fills
-    bool (*second)(const Drawn&);  // the second: its last row fills too
+    float seconds;
+    Drawn first;   // a row that fills
+    Drawn second;  // its last row fills too
   };
-  static constexpr auto kThree = [](long v) { return v >= 100; };
   const Case cases[] = {
-      {"addition", kAddition, [](const Drawn& d) { return kThree(d.expected); },
-       [](const Drawn& d) { return kThree(d.expected); }},
-      {"subtraction", kSubtraction, [](const Drawn& d) { return kThree(d.expected); },
-       [](const Drawn& d) { return kThree(d.expected); }},
-      {"multiplication by one digit", kMultiplication, [](const Drawn& d) { return d.b < 10 && kThree(d.expected); },
-       [](const Drawn& d) { return d.b < 10 && kThree(d.expected); }},
-      {"worksheet, the first row fills", kMultiplication,
-       [](const Drawn& d) { return d.b >= 10 && kThree((d.b % 10) * d.a) && !kThree((d.b / 10) * d.a); },
-       [](const Drawn& d) { return d.b >= 10 && d.expected >= 1000; }},
-      {"worksheet, the second row fills", kMultiplication,
-       [](const Drawn& d) { return d.b >= 10 && !kThree((d.b % 10) * d.a) && kThree((d.b / 10) * d.a); },
-       [](const Drawn& d) { return d.b >= 10 && d.expected >= 1000; }},
-      {"worksheet, only the total fills", kMultiplication,
-       [](const Drawn& d) {
-         return d.b >= 10 && !kThree((d.b % 10) * d.a) && !kThree((d.b / 10) * d.a) && d.expected >= 1000;
-       },
-       [](const Drawn& d) { return d.b >= 10 && d.expected >= 1000; }},
+      {"addition", kAddition, 5, {36, 68, 104}, {72, 28, 100}},
+      {"subtraction", kSubtraction, 1, {252, 11, 241}, {222, 93, 129}},
+      {"multiplication by one digit", kMultiplication, 16, {63, 9, 567}, {51, 3, 153}},
+      // 7 x 37 = 259 fills the first row, 2 x 37 = 74 not the second.
+      {"worksheet, the first row fills", kMultiplication, 6, {37, 27, 999}, {43, 36, 1548}},
+      {"worksheet, the second row fills", kMultiplication, 3, {19, 62, 1178}, {60, 34, 2040}},
+      {"worksheet, only the total fills", kMultiplication, 174, {16, 65, 1040}, {74, 64, 4736}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RandomSequence state = TwoProblemsWhere(c.op, c.first, c.second);
-    RandomSequence probe = state;
-    const Drawn d1 = DrawFor(probe, c.op);
-    const Drawn d2 = DrawFor(probe, c.op);
-    Harness h("2{Enter}" + KeysWithEnterAfterEveryRow(c.op, d1) + KeysWithEnterAfterEveryRow(c.op, d2) + "y{Enter}");
+    Harness h("2{Enter}" + KeysWithEnterAfterEveryRow(c.op, c.first) + KeysWithEnterAfterEveryRow(c.op, c.second) +
+              "y{Enter}");
     Program& p = *h.program;
-    p.random = state;
+    p.random.Seed(c.seconds);
     EXPECT_EQ(RunProblemSet(p, c.op).step, StepId::kAskPracticeAgain);
     EXPECT_EQ(Scores(p), OneCell(c.op, 1, 2));
     EXPECT_EQ(AskPracticeAgain(p).step, StepId::kShowMainMenu);
@@ -249,16 +278,15 @@ TEST(RunProblemSet, AnEnterAfterAFullRowIsNoAnswer) {
 }
 
 TEST(RunProblemSet, ARightTotalWithAWrongPartialProductIsCorrect) {
-  const RandomSequence state = StateWhere(kMultiplication, [](const Drawn& d) { return d.b >= 10 && d.b % 10 != 0; });
-  RandomSequence probe = state;
-  const Drawn d = DrawFor(probe, kMultiplication);
+  // A multiplier whose ones digit is not 0, so that a ones row of 0 is wrong.
+  const Drawn& d = test::kMultiplicationByTwoDigits.problem;
   // The ones partial product left at 0 (wrong), the tens one and the total right.
   const std::string keys =
       "1{Enter}"
       "{Enter}" +
       test::RowKeys((d.b / 10) * d.a, 3) + test::RowKeys(d.expected, 4);
   PauseRun run(keys);
-  run.program.random = state;
+  run.program.random = test::StateOf(test::kMultiplicationByTwoDigits);
   RunProblemSet(run.program, kMultiplication);
   EXPECT_EQ(Scores(run.program), OneCell(kMultiplication, 1));
   ASSERT_EQ(run.presenter.pauses.size(), 1u);
@@ -270,23 +298,21 @@ TEST(RunProblemSet, ARightTotalWithAWrongPartialProductIsCorrect) {
 
 TEST(RunProblemSet, ColumnFormPutsBothOnesDigitsInColumn44) {
   struct Case {
-    int op;
-    bool two_digit_b;
+    test::SeededProblem seeded;
     char sign;
   };
-  const Case cases[] = {{kAddition, true, '+'},
-                        {kSubtraction, false, '-'},
-                        {kSubtraction, true, '-'},
-                        {kMultiplication, false, 'x'},
-                        {kMultiplication, true, 'x'}};
+  const Case cases[] = {{test::kAdditionProblem, '+'},
+                        {test::kSubtractionOfOneDigit, '-'},
+                        {test::kSubtractionProblem, '-'},
+                        {test::kMultiplicationByOneDigit, 'x'},
+                        {test::kMultiplicationByTwoDigits, 'x'}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.op) + (c.two_digit_b ? " b 10 or more" : " b below 10"));
-    const RandomSequence state = StateWhere(c.op, [&](const Drawn& d) { return (d.b >= 10) == c.two_digit_b; });
-    RandomSequence probe = state;
-    const Drawn d = DrawFor(probe, c.op);
-    Harness h("1{Enter}" + RightKeys(c.op, d));
-    h.program->random = state;
-    RunProblemSet(*h.program, c.op);
+    const int op = c.seeded.operation;
+    const Drawn& d = c.seeded.problem;
+    SCOPED_TRACE(std::to_string(op) + ", b " + std::to_string(d.b));
+    Harness h("1{Enter}" + RightKeys(op, d));
+    h.program->random = test::StateOf(c.seeded);
+    RunProblemSet(*h.program, op);
     // Snapshots before the keys: the two of the count, then the problem.
     ASSERT_GE(h.seen.size(), 3u);
     const std::string& shown = h.seen[2];
@@ -307,13 +333,13 @@ TEST(RunProblemSet, ColumnFormPutsBothOnesDigitsInColumn44) {
 }
 
 TEST(RunProblemSet, EveryTryStartsFromAFreshProblem) {
-  const RandomSequence state = StateWhere(kMultiplication, [](const Drawn& d) { return d.b >= 10; });
+  // A worksheet answered wrong, whatever its numbers.
   PauseRun run(
       "1{Enter}"
       "1{Enter}1{Enter}1{Enter}"
       "{Enter}{Enter}{Enter}"
       "{Enter}{Enter}{Enter}");
-  run.program.random = state;
+  run.program.random = test::StateOf(test::kMultiplicationByTwoDigits);
   RunProblemSet(run.program, kMultiplication);
   ASSERT_EQ(run.presenter.pauses.size(), 3u);
   EXPECT_TRUE(test::MatchesGoldenText(run.presenter.pauses[0].text(), "drills/worksheet_both_wrong"));
@@ -326,28 +352,26 @@ TEST(RunProblemSet, EveryTryStartsFromAFreshProblem) {
 
 TEST(RunProblemSet, AdditionAndSubtractionSnapshots) {
   struct Case {
-    int op;
+    test::SeededProblem seeded;
     const char* golden;
   };
-  const Case cases[] = {{kAddition, "drills/addition_correct"}, {kSubtraction, "drills/subtraction_small_b"}};
+  const Case cases[] = {{test::kAdditionProblem, "drills/addition_correct"},
+                        {test::kSubtractionOfOneDigit, "drills/subtraction_small_b"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    const RandomSequence state = StateWhere(c.op, [&](const Drawn& d) { return c.op == kAddition || d.b < 10; });
-    RandomSequence probe = state;
-    const Drawn d = DrawFor(probe, c.op);
+    const int op = c.seeded.operation;
+    const Drawn& d = c.seeded.problem;
     // Addition right at once; subtraction a wrong digit first.
-    PauseRun run("1{Enter}" + (c.op == kAddition ? RightKeys(c.op, d) : "1{Enter}" + RightKeys(c.op, d)));
-    run.program.random = state;
-    RunProblemSet(run.program, c.op);
+    PauseRun run("1{Enter}" + (op == kAddition ? RightKeys(op, d) : "1{Enter}" + RightKeys(op, d)));
+    run.program.random = test::StateOf(c.seeded);
+    RunProblemSet(run.program, op);
     ASSERT_FALSE(run.presenter.pauses.empty());
     EXPECT_TRUE(test::MatchesGoldenText(run.presenter.pauses[0].text(), c.golden));
   }
 }
 
 TEST(RunProblemSet, DivisionAnswerThatIsNotANumberIsAskedAgain) {
-  Harness h;
-  RandomSequence probe = h.program->random;
-  const Drawn d = DrawFor(probe, kDivision);
+  const Drawn d = {315, 15, 21};  // the first division problem unseeded
   Harness h2(
       "1{Enter}"
       "2a{Enter}" +
@@ -379,15 +403,13 @@ TEST(RunProblemSet, DivisionAnswerThatIsNotANumberIsAskedAgain) {
 TEST(RunProblemSet, DivisionDialogueScrollsUpTheScreen) {
   // Right at once, right on try 3, wrong three times, a fraction: 3 + 2 +
   // 3 + 6 + 3 + 6 + 3 + 2 lines after the count question, so it scrolls.
-  RandomSequence probe;
+  // The first four division problems unseeded; the third is answered wrong.
+  const Drawn d1 = {315, 15, 21}, d2 = {192, 12, 16}, d4 = {25, 1, 25};
   std::string keys = "4{Enter}";
-  const Drawn d1 = DrawFor(probe, kDivision), d2 = DrawFor(probe, kDivision), d3 = DrawFor(probe, kDivision),
-              d4 = DrawFor(probe, kDivision);
   keys += RightKeys(kDivision, d1);
   keys += "0{Enter}-5{Enter}" + RightKeys(kDivision, d2);
   keys += "0{Enter}0{Enter}0{Enter}";
   keys += std::to_string(d4.expected) + ".5{Enter}" + RightKeys(kDivision, d4);
-  (void)d3;
   Harness h(keys);
   RunProblemSet(*h.program, kDivision);
   EXPECT_GT(h.program->screen.scroll_count(), 0u);
@@ -420,19 +442,17 @@ TEST(AskPracticeAgain, OnlyYOrLowerYGoesBackToTheMenu) {
 
 TEST(AskPracticeAgain, IsAskedBelowTheLastFeedback) {
   struct Case {
-    int op;
-    bool two_digit_b;
+    test::SeededProblem seeded;
     int row;
   };
-  const Case cases[] = {{kAddition, true, 15}, {kMultiplication, false, 15}, {kMultiplication, true, 21}};
+  const Case cases[] = {
+      {test::kAdditionProblem, 15}, {test::kMultiplicationByOneDigit, 15}, {test::kMultiplicationByTwoDigits, 21}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.op) + (c.two_digit_b ? " b 10 or more" : " b below 10"));
-    const RandomSequence state = StateWhere(c.op, [&](const Drawn& d) { return (d.b >= 10) == c.two_digit_b; });
-    RandomSequence probe = state;
-    const Drawn d = DrawFor(probe, c.op);
-    Harness h("1{Enter}" + RightKeys(c.op, d) + "n{Enter}");
-    h.program->random = state;
-    RunProblemSet(*h.program, c.op);
+    const int op = c.seeded.operation;
+    SCOPED_TRACE(std::to_string(op) + ", b " + std::to_string(c.seeded.problem.b));
+    Harness h("1{Enter}" + RightKeys(op, c.seeded.problem) + "n{Enter}");
+    h.program->random = test::StateOf(c.seeded);
+    RunProblemSet(*h.program, op);
     AskPracticeAgain(*h.program);
     EXPECT_TRUE(StartsWith(test::RowText(h.program->screen, c.row), "DO YOU WANT TO PRACTICE AGAIN? n "));
   }
@@ -442,12 +462,20 @@ TEST(AskPracticeAgain, IsAskedBelowTheLastFeedback) {
 // (right on try 1, 2, 3, wrong three times), back to the menu with "y" each
 // time, then one more addition problem in a second set.
 TEST(ProblemSets, WholeSetsOfEachOperationAddUpInScoreTable) {
-  RandomSequence r;  // a Program started mid-run is not seeded
+  // A Program started mid-run is not seeded: these are the problems of its
+  // sequence, four of each operation in turn, then one addition.
+  const Drawn problems[4][4] = {
+      {{66, 52, 118}, {56, 33, 89}, {34, 71, 105}, {11, 70, 81}},
+      {{262, 71, 191}, {109, 41, 68}, {272, 79, 193}, {174, 96, 78}},
+      {{71, 5, 355}, {76, 27, 2052}, {46, 55, 2530}, {13, 43, 559}},
+      {{160, 10, 16}, {299, 13, 23}, {90, 6, 15}, {459, 17, 27}},
+  };
+  const Drawn last = {57, 88, 145};
   std::string keys;
   for (int op = 1; op <= 4; ++op) {
     keys += std::to_string(op) + "4{Enter}";
     for (int wrong = 0; wrong <= 3; ++wrong) {
-      const Drawn d = DrawFor(r, op);
+      const Drawn& d = problems[op - 1][wrong];
       // A try may follow a row that filled by itself.
       for (int t = 0; t < wrong; ++t) keys += test::WrongDigitKeys(op, d);
       if (wrong < 3) keys += RightKeys(op, d);
@@ -457,7 +485,7 @@ TEST(ProblemSets, WholeSetsOfEachOperationAddUpInScoreTable) {
   keys +=
       "1"
       "1{Enter}" +
-      RightKeys(kAddition, DrawFor(r, kAddition)) +
+      RightKeys(kAddition, last) +
       "no{Enter}"
       "{Enter}";
   Harness h(keys);
@@ -475,15 +503,15 @@ TEST(ProblemSets, WholeSetsOfEachOperationAddUpInScoreTable) {
 
 TEST(ProblemSets, TheSameSeedTimeGivesTheSameProblems) {
   // Three problems of each operation, every try answered wrong; the run
-  // seeds from the fixed clock as a whole run does.
-  auto run = [](double seed_seconds) {
-    RandomSequence r;
-    r.Seed(static_cast<float>(seed_seconds));
+  // seeds from the fixed clock as a whole run does. Only the wrong answers
+  // of a multiplication depend on its problem: the multiplications of each
+  // seed time.
+  auto run = [](double seed_seconds, const std::vector<Drawn>& multiplications) {
     std::string keys;
     for (int op = 1; op <= 4; ++op) {
       keys += std::to_string(op) + "3{Enter}";
       for (int i = 0; i < 3; ++i) {
-        const Drawn d = DrawFor(r, op);
+        const Drawn d = op == kMultiplication ? multiplications[static_cast<std::size_t>(i)] : Drawn{};
         for (int t = 0; t < 3; ++t) keys += WrongKeys(op, d);
       }
       keys += "y{Enter}";
@@ -495,9 +523,10 @@ TEST(ProblemSets, TheSameSeedTimeGivesTheSameProblems) {
     EXPECT_EQ(seeded.presenter->keys_left(), 0u);
     return seeded.seen;
   };
-  const auto first = run(45296.78);
-  EXPECT_EQ(run(45296.78), first);
-  EXPECT_NE(run(45297.78), first);
+  const std::vector<Drawn> at_45296 = {{66, 2, 132}, {51, 52, 2652}, {32, 36, 1152}};
+  const auto first = run(45296.78, at_45296);
+  EXPECT_EQ(run(45296.78, at_45296), first);
+  EXPECT_NE(run(45297.78, {{64, 41, 2624}, {37, 59, 2183}, {48, 25, 1200}}), first);
 }
 
 }  // namespace

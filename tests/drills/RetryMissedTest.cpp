@@ -13,7 +13,6 @@
 namespace qw {
 namespace {
 
-using test::DrawFor;
 using test::Drawn;
 using test::Harness;
 using test::RightKeys;
@@ -67,28 +66,23 @@ std::vector<std::pair<long, long>> ShownProblems(int operation, const std::vecto
 struct RetryCase {
   int operation;
   std::vector<std::pair<long, long>> again;  // oldest first
+  std::vector<Drawn> third_and_fourth;       // the draws of the seed
 };
 
 TEST(RetryMissed, ProblemsToAskAgainComeFirstAndTheDrawsGoOn) {
   const RetryCase cases[] = {
-      {1, {{47, 38}, {36, 27}}},
-      {2, {{134, 57}, {250, 8}}},
-      {3, {{34, 26}, {7, 8}}},
-      {4, {{56, 7}, {252, 12}}},
+      {1, {{47, 38}, {36, 27}}, {{43, 88, 131}, {65, 71, 136}}},
+      {2, {{134, 57}, {250, 8}}, {{183, 98, 85}, {239, 77, 162}}},
+      {3, {{34, 26}, {7, 8}}, {{39, 70, 2730}, {58, 55, 3190}}},
+      {4, {{56, 7}, {252, 12}}, {{270, 9, 30}, {364, 14, 26}}},
   };
   for (const RetryCase& c : cases) {
     SCOPED_TRACE(c.operation);
-    RandomSequence r;
-    r.Seed(kSeed);
-    // Four problems: the two to ask again, then the third and fourth draws
-    // of the sequence (the first two pairs are drawn and passed over).
+    // Four problems: the two to ask again, then the third and fourth problems
+    // of the sequence (the first two are drawn and passed over).
     std::vector<Drawn> want;
-    for (int i = 0; i < 4; ++i) {
-      const Drawn drawn = DrawFor(r, c.operation);
-      want.push_back(i < 2 ? Retried(c.operation, c.again[static_cast<std::size_t>(i)].first,
-                                     c.again[static_cast<std::size_t>(i)].second)
-                           : drawn);
-    }
+    for (const auto& [a, b] : c.again) want.push_back(Retried(c.operation, a, b));
+    want.insert(want.end(), c.third_and_fourth.begin(), c.third_and_fourth.end());
     std::string keys = "4{Enter}";
     for (const Drawn& d : want) keys += RightKeys(c.operation, d);
     Harness h(keys);
@@ -108,14 +102,10 @@ TEST(RetryMissed, ProblemsToAskAgainComeFirstAndTheDrawsGoOn) {
 }
 
 TEST(RetryMissed, TheListLastsTheRunAndSkipsWhatTheScreensCannotAsk) {
-  RandomSequence r;
-  r.Seed(kSeed);
   // The first problem of each set is one asked again, in place of the first
-  // and second pairs drawn.
-  DrawFor(r, 1);
-  DrawFor(r, 1);
-  const Drawn third = DrawFor(r, 1);
-  const Drawn fourth = DrawFor(r, 1);
+  // and second problems of the seed; these are its third and fourth.
+  const Drawn third = {43, 88, 131};
+  const Drawn fourth = {65, 71, 136};
   const Drawn again1 = Retried(1, 47, 38);
   const Drawn again2 = Retried(1, 36, 27);
   // Set one: one problem; set two: the other problem to ask again, then draws.
@@ -132,7 +122,7 @@ TEST(RetryMissed, TheListLastsTheRunAndSkipsWhatTheScreensCannotAsk) {
   EXPECT_EQ(RunProblemSet(p, 1).step, StepId::kAskPracticeAgain);
   EXPECT_EQ(AskPracticeAgain(p).step, StepId::kShowMainMenu);
   // The menu's key is the next one; the chain would show the menu here.
-  EXPECT_EQ(p.PollKey(), "1");
+  EXPECT_EQ(p.PollKey(), CharKey('1'));
   EXPECT_EQ(RunProblemSet(p, 1).step, StepId::kAskPracticeAgain);
   EXPECT_EQ(p.score_table.at(1, 1), 4.0f);
   const auto shown = ShownProblems(1, h.seen, "");

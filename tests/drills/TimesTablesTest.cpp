@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,63 +18,69 @@
 namespace qw {
 namespace {
 
-using test::DrawFor;
 using test::Drawn;
 using test::Json;
 using test::RecordedProgram;
 
-// The draws of one problem with `tables`, worked out from the rule.
-Drawn TableDraw(RandomSequence& r, int operation, const std::vector<int>& tables) {
-  auto draw = [&](double range) {
-    return static_cast<long>(std::floor(static_cast<double>(r.NextFraction()) * range));
+// The problems a seed gives from the tables: multiplication draws its top
+// number from the tables first, then the multiplier; division its divisor
+// from the tables, then the quotient. Addition and subtraction give the
+// problems they give without tables. Each problem takes two draws, no more.
+TEST(TimesTables, TheSeedGivesTheseProblems) {
+  struct Case {
+    std::vector<int> tables;
+    int op;
+    std::vector<Drawn> problems;
   };
-  Drawn d;
-  if (operation == kMultiplication) {
-    d.a = tables[static_cast<std::size_t>(draw(static_cast<double>(tables.size())))];
-    d.b = draw(11) + 2;
-    d.expected = d.a * d.b;
-  } else if (operation == kDivision) {
-    d.b = tables[static_cast<std::size_t>(draw(static_cast<double>(tables.size())))];
-    const long q = draw(11) + 2;
-    d.a = d.b * q;
-    d.expected = q;
-  } else {
-    d = DrawFor(r, operation);
+  const Case cases[] = {
+      {{7}, kMultiplication, {{7, 6, 42}, {7, 12, 84}, {7, 9, 63}, {7, 7, 49}, {7, 3, 21}, {7, 9, 63}, {7, 6, 42}}},
+      {{6, 7, 8, 9},
+       kMultiplication,
+       {{7, 6, 42}, {7, 12, 84}, {7, 9, 63}, {9, 7, 63}, {9, 3, 27}, {7, 9, 63}, {8, 6, 48}}},
+      {{2, 5, 10},
+       kMultiplication,
+       {{5, 6, 30}, {5, 12, 60}, {5, 9, 45}, {10, 7, 70}, {10, 3, 30}, {5, 9, 45}, {5, 6, 30}}},
+      {{1, 99},
+       kMultiplication,
+       {{1, 6, 6}, {1, 12, 12}, {1, 9, 9}, {99, 7, 693}, {99, 3, 297}, {1, 9, 9}, {99, 6, 594}}},
+      {{7}, kDivision, {{42, 7, 6}, {84, 7, 12}, {63, 7, 9}, {49, 7, 7}, {21, 7, 3}, {63, 7, 9}, {42, 7, 6}}},
+      {{6, 7, 8, 9}, kDivision, {{42, 7, 6}, {84, 7, 12}, {63, 7, 9}, {63, 9, 7}, {27, 9, 3}, {63, 7, 9}, {48, 8, 6}}},
+      {{2, 5, 10}, kDivision, {{30, 5, 6}, {60, 5, 12}, {45, 5, 9}, {70, 10, 7}, {30, 10, 3}, {45, 5, 9}, {30, 5, 6}}},
+      {{1, 99}, kDivision, {{6, 1, 6}, {12, 1, 12}, {9, 1, 9}, {693, 99, 7}, {297, 99, 3}, {9, 1, 9}, {594, 99, 6}}},
+      {{6, 7, 8, 9}, kAddition, {{41, 40, 81}, {40, 83, 123}, {40, 64, 104}, {78, 50, 128}, {73, 24, 97}}},
+      {{6, 7, 8, 9}, kSubtraction, {{177, 38, 139}, {175, 91, 84}, {175, 69, 106}, {270, 50, 220}, {257, 18, 239}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("operation " + std::to_string(c.op) + ", tables from " + std::to_string(c.tables.front()));
+    RecordedProgram run("", c.tables);
+    run.program->random.Seed(12345.67f);
+    test::ExpectProblemsDrawn(*run.program, c.op, c.problems);
   }
-  return d;
 }
 
-TEST(TimesTables, DrawFromTheTablesAndFrom2To12InTheUsualOrder) {
+// Over many problems every table comes up, and nothing but the tables; the
+// other number runs from 2 to 12, both ends reached.
+TEST(TimesTables, EveryTableComesUpAndTheOtherNumberRunsFrom2To12) {
   const std::vector<std::vector<int>> lists = {{7}, {6, 7, 8, 9}, {2, 5, 10}, {1, 99}};
   for (const std::vector<int>& tables : lists) {
-    for (int op = 1; op <= 4; ++op) {
+    for (const int op : {kMultiplication, kDivision}) {
       SCOPED_TRACE("operation " + std::to_string(op) + ", tables from " + std::to_string(tables.front()));
       RecordedProgram run("", tables);
       run.program->random.Seed(12345.67f);
-      RandomSequence r = run.program->random;
-      std::vector<long> seen_tables;
+      std::set<long> seen_tables;
+      long lowest = 99, highest = 0;
       for (int i = 0; i < 2000; ++i) {
-        const Drawn want = TableDraw(r, op, tables);
         const ProblemNumbers got = ChooseProblemNumbers(*run.program, op);
-        ASSERT_EQ(got.a, static_cast<float>(want.a)) << i;
-        ASSERT_EQ(got.b, static_cast<float>(want.b)) << i;
-        ASSERT_EQ(got.expected, static_cast<float>(want.expected)) << i;
-        if (op == kMultiplication || op == kDivision) {
-          const long table = op == kMultiplication ? want.a : want.b;
-          const long other = op == kMultiplication ? want.b : want.expected;
-          ASSERT_NE(std::find(tables.begin(), tables.end(), table), tables.end());
-          ASSERT_GE(other, 2);
-          ASSERT_LE(other, 12);
-          seen_tables.push_back(table);
-        }
+        const long table = static_cast<long>(op == kMultiplication ? got.a : got.b);
+        const long other = static_cast<long>(op == kMultiplication ? got.b : got.expected);
+        ASSERT_NE(std::find(tables.begin(), tables.end(), table), tables.end()) << table;
+        seen_tables.insert(table);
+        lowest = std::min(lowest, other);
+        highest = std::max(highest, other);
       }
-      // Two draws a problem, no more; every table comes up.
-      EXPECT_EQ(run.program->random.state(), r.state());
-      if (op == kMultiplication || op == kDivision) {
-        for (const int t : tables) {
-          EXPECT_NE(std::find(seen_tables.begin(), seen_tables.end(), t), seen_tables.end()) << t;
-        }
-      }
+      EXPECT_EQ(seen_tables, std::set<long>(tables.begin(), tables.end()));
+      EXPECT_EQ(lowest, 2);
+      EXPECT_EQ(highest, 12);
     }
   }
 }
@@ -85,22 +91,21 @@ TEST(TimesTables, ScriptedSetsShowTheExpectedProblems) {
   struct Case {
     int op;
     std::vector<int> tables;
+    std::vector<Drawn> problems;  // from the seed 30000
   };
-  const Case cases[] = {{kMultiplication, {7}}, {kMultiplication, {2, 5, 10}}, {kDivision, {6, 7, 8, 9}}};
+  const Case cases[] = {
+      {kMultiplication, {7}, {{7, 8, 56}, {7, 11, 77}, {7, 2, 14}, {7, 6, 42}, {7, 5, 35}, {7, 5, 35}}},
+      {kMultiplication, {2, 5, 10}, {{2, 8, 16}, {10, 11, 110}, {5, 2, 10}, {10, 6, 60}, {2, 5, 10}, {10, 5, 50}}},
+      {kDivision, {6, 7, 8, 9}, {{56, 7, 8}, {88, 8, 11}, {16, 8, 2}, {54, 9, 6}, {30, 6, 5}, {45, 9, 5}}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE("operation " + std::to_string(c.op) + ", tables from " + std::to_string(c.tables.front()));
-    RandomSequence r;
-    r.Seed(30000.0f);
-    RandomSequence draws = r;
-    std::vector<Drawn> problems;
+    const std::vector<Drawn>& problems = c.problems;
     std::string script = "6{Enter}";
-    for (int i = 0; i < 6; ++i) {
-      problems.push_back(TableDraw(draws, c.op, c.tables));
-      script += test::RightKeys(c.op, problems.back());
-    }
+    for (const Drawn& d : problems) script += test::RightKeys(c.op, d);
     script += "n{Enter}{Enter}";
     RecordedProgram run(script, c.tables);
-    run.program->random = r;
+    run.program->random.Seed(30000.0f);
     EXPECT_EQ(run.Run({StepId::kRunProblemSet, c.op}).status, ExitStatus::kOk);
     EXPECT_EQ(run.program->score_table.at(c.op, 1), 6.0f);
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "drills/DrillSupport.h"
-#include "platform/Numbers.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -74,13 +73,10 @@ RunSeen RunAddition(const std::filesystem::path& dir, const std::string& options
   return run;
 }
 
-// The draws of the seed time, pair by pair.
-std::vector<test::Drawn> Draws(int n) {
-  RandomSequence r;
-  r.Seed(ToSingle(kSeedTime));
-  std::vector<test::Drawn> all;
-  for (int i = 0; i < n; ++i) all.push_back(test::DrawFor(r, 1));
-  return all;
+// The first `n` (up to four) addition problems of the seed time.
+std::vector<test::Drawn> Draws(std::size_t n) {
+  const std::vector<test::Drawn> first = {{35, 57, 92}, {68, 77, 145}, {58, 10, 68}, {80, 43, 123}};
+  return {first.begin(), first.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
 std::vector<std::pair<long, long>> Pairs(const std::vector<test::Drawn>& draws) {

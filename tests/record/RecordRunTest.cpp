@@ -4,7 +4,6 @@
 // SIGHUP in a real terminal.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -22,12 +20,11 @@
 #include <vector>
 
 #include "drills/DrillSupport.h"
-#include "platform/Numbers.h"
-#include "platform/Random.h"
 #include "presenters/terminal/TmuxRun.h"
 #include "record/RecordSupport.h"
 #include "support/Files.h"
 #include "support/Harness.h"
+#include "support/SmallDisk.h"
 
 namespace qw {
 namespace {
@@ -106,30 +103,16 @@ TEST(RecordOptions, BadOptionsAreRefusedWithStatus2) {
 TEST(RecordRun, TheRecordedProblemsAreTheDrawsOfTheSeedAndTheTables) {
   test::TempDir dir;
   std::ofstream(dir.path() / "QWIZARD.CFG", std::ios::binary) << " 2 \r\n";
-  const std::vector<long> tables = {6, 7, 8, 9};
-  RandomSequence r;
-  r.Seed(ToSingle(30000.25));
-  auto draw = [&](double range) { return static_cast<long>(Floor(static_cast<double>(r.NextFraction()) * range)); };
+  // The draws of 30000.25 from the tables 6 to 9: four multiplications, then
+  // three divisions.
+  const std::vector<test::Drawn> problems = {{6, 2, 12}, {9, 11, 99}, {7, 5, 35}, {8, 10, 80},
+                                             {48, 8, 6}, {56, 7, 8},  {96, 8, 12}};
   std::string keys = kToTheMenu;
-  std::vector<test::Drawn> problems;
   keys += "34{Enter}";
-  for (int i = 0; i < 4; ++i) {
-    test::Drawn d;
-    d.a = tables[static_cast<std::size_t>(draw(4))];
-    d.b = draw(11) + 2;
-    d.expected = d.a * d.b;
-    problems.push_back(d);
-    keys += test::RightKeys(3, d);
-  }
+  for (std::size_t i = 0; i < 4; ++i) keys += test::RightKeys(3, problems[i]);
   keys += "y{Enter}43{Enter}";
-  for (int i = 0; i < 3; ++i) {
-    test::Drawn d;
-    d.b = tables[static_cast<std::size_t>(draw(4))];
-    d.expected = draw(11) + 2;
-    d.a = d.b * d.expected;
-    problems.push_back(d);
-    keys += test::WrongKeys(4, d) + test::RightKeys(4, d);
-  }
+  for (std::size_t i = 4; i < problems.size(); ++i)
+    keys += test::WrongKeys(4, problems[i]) + test::RightKeys(4, problems[i]);
   keys += "n{Enter}{Enter}";
   std::ofstream(dir.path() / "keys.txt") << keys;
   const Outcome o = RunQwizard(dir.path(),
@@ -249,30 +232,13 @@ TEST(RecordRun, KilledAtSeededMomentsEveryLineButTheLastIsWhole) {
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    disk_ = work_.path() / "disk";
-    fs::create_directory(disk_);
-    if (::mount("tmpfs", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8k,mode=0755") != 0) {
-      GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
-    }
-    mounted_ = true;
+    std::string why;
+    if (!disk_.Mount(2, why)) GTEST_SKIP() << why;
   }
-  void TearDown() override {
-    if (mounted_ && ::umount2(disk_.c_str(), 0) != 0) ::umount2(disk_.c_str(), MNT_DETACH);
-  }
-  // Leaves `free_bytes` of the disk free (in whole pages).
-  void Fill(std::size_t free_bytes) {
-    std::string page(4096, 'f');
-    for (int n = 0;; ++n) {
-      const int fd = ::open((disk_ / ("filler-" + std::to_string(n))).c_str(), O_WRONLY | O_CREAT, 0644);
-      ASSERT_GE(fd, 0);
-      const ssize_t written = ::write(fd, page.data(), page.size());
-      ::close(fd);
-      if (written != static_cast<ssize_t>(page.size())) {
-        fs::remove(disk_ / ("filler-" + std::to_string(n)));
-        break;
-      }
-    }
-    for (int n = 0; free_bytes >= 4096; ++n, free_bytes -= 4096) fs::remove(disk_ / ("filler-" + std::to_string(n)));
+  // Leaves `free_pages` of the disk free.
+  void Fill(std::size_t free_pages) {
+    disk_.FillUp();
+    disk_.FreePages(free_pages);
   }
   // A run of 30 problems, each answered wrong three times, with the record
   // on the disk.
@@ -287,10 +253,9 @@ class FullDisk : public ::testing::Test {
     EXPECT_EQ(LineCount(o.err), 1) << o.err;
     EXPECT_EQ(o.err.rfind("qwizard: the learning record " + record().string() + " is missing", 0), 0u) << o.err;
   }
-  fs::path record() const { return disk_ / "r.jsonl"; }
+  fs::path record() const { return disk_.path() / "r.jsonl"; }
   test::TempDir work_;
-  fs::path disk_;
-  bool mounted_ = false;
+  test::SmallDisk disk_{work_.path() / "disk"};
 };
 
 TEST_F(FullDisk, WithNoRoomAtAll) {
@@ -301,7 +266,7 @@ TEST_F(FullDisk, WithNoRoomAtAll) {
 }
 
 TEST_F(FullDisk, WithRoomForTheFirstLines) {
-  Fill(4096);
+  Fill(1);
   if (HasFatalFailure()) return;
   RunWithRecordOnTheDisk();
   // The first lines fit whole; the run line did not.

@@ -22,11 +22,9 @@
 namespace qw {
 namespace {
 
-using test::DrawFor;
 using test::Drawn;
 using test::Json;
 using test::RecordedProgram;
-using test::StateWhere;
 
 // Keys one by one: a character, or a named key ("Enter", "Left").
 using KeyList = std::vector<std::string>;
@@ -89,9 +87,8 @@ using Rows = std::vector<KeyList>;
 
 struct ColumnCase {
   const char* label;
-  int op;
-  std::function<bool(const Drawn&)> want;  // the problem to find a seed for
-  bool worksheet;                          // multiplication by a two-digit number
+  test::SeededProblem seeded;
+  bool worksheet;  // multiplication by a two-digit number
   std::function<std::vector<Rows>(const Drawn&)> tries;
   const char* outcome;  // the set's outcome counted
 };
@@ -102,9 +99,8 @@ class ColumnTries : public ::testing::TestWithParam<ColumnCase> {};
 
 TEST_P(ColumnTries, RecordEveryKeyWithTheColumnItLandedIn) {
   const ColumnCase& c = GetParam();
-  const RandomSequence state = StateWhere(c.op, c.want);
-  RandomSequence probe = state;
-  const Drawn d = DrawFor(probe, c.op);
+  const int op = c.seeded.operation;
+  const Drawn& d = c.seeded.problem;
   const std::vector<Rows> tries = c.tries(d);
   std::string script = "1{Enter}";
   for (const Rows& rows : tries)
@@ -112,8 +108,8 @@ TEST_P(ColumnTries, RecordEveryKeyWithTheColumnItLandedIn) {
   script += "n{Enter}{Enter}";
 
   RecordedProgram run(script);
-  run.program->random = state;
-  EXPECT_EQ(run.Run({StepId::kRunProblemSet, c.op}).status, ExitStatus::kOk);
+  run.program->random = test::StateOf(c.seeded);
+  EXPECT_EQ(run.Run({StepId::kRunProblemSet, op}).status, ExitStatus::kOk);
 
   const std::vector<Json> lines = run.Lines();
   ExpectCommonFields(lines);
@@ -126,7 +122,7 @@ TEST_P(ColumnTries, RecordEveryKeyWithTheColumnItLandedIn) {
   for (std::size_t t = 0; t < tries.size(); ++t) {
     SCOPED_TRACE("try " + std::to_string(t + 1));
     const Json& line = try_lines[t];
-    EXPECT_EQ(line["operation"], operations[c.op - 1]);
+    EXPECT_EQ(line["operation"], operations[op - 1]);
     EXPECT_EQ(line["set"], 1);
     EXPECT_EQ(line["problem"], 1);
     EXPECT_EQ(line["a"], d.a);
@@ -154,34 +150,32 @@ TEST_P(ColumnTries, RecordEveryKeyWithTheColumnItLandedIn) {
 
   const std::vector<Json> sets = run.LinesOf("set");
   ASSERT_EQ(sets.size(), 1u);
-  EXPECT_EQ(sets[0]["operation"], operations[c.op - 1]);
+  EXPECT_EQ(sets[0]["operation"], operations[op - 1]);
   EXPECT_EQ(sets[0]["count"], 1);
   Json outcomes = {{"first", 0}, {"second", 0}, {"third", 0}, {"wrong", 0}};
   outcomes[c.outcome] = 1;
   EXPECT_EQ(sets[0]["outcomes"], outcomes);
-  EXPECT_EQ(run.LinesOf("run").at(0)["scores"][operations[c.op - 1]], outcomes);
+  EXPECT_EQ(run.LinesOf("run").at(0)["scores"][operations[op - 1]], outcomes);
   EXPECT_EQ(lines.back()["type"], "run");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, ColumnTries,
     ::testing::Values(
-        ColumnCase{"AdditionRightAtOnce", kAddition, [](const Drawn&) { return true; }, false,
+        ColumnCase{"AdditionRightAtOnce", test::kAdditionProblem, false,
                    [](const Drawn& d) { return std::vector<Rows>{{DigitsOf(d.expected, 3)}}; }, "first"},
-        ColumnCase{"SubtractionWrongThenRightWithKeysThatLandNowhere", kSubtraction,
-                   [](const Drawn& d) { return d.expected >= 10; }, false,
+        ColumnCase{"SubtractionWrongThenRightWithKeysThatLandNowhere", test::kSubtractionProblem, false,
                    [](const Drawn& d) {
                      return std::vector<Rows>{{{"Left", "1", "x", " ", "F1", "Enter"}}, {DigitsOf(d.expected, 3)}};
                    },
                    "second"},
-        ColumnCase{"OneDigitMultiplierWrongThreeTimes", kMultiplication, [](const Drawn& d) { return d.b < 10; }, false,
+        ColumnCase{"OneDigitMultiplierWrongThreeTimes", test::kMultiplicationByOneDigit, false,
                    [](const Drawn&) {
                      // 999 fills the row by itself; no one-digit product is 999.
                      return std::vector<Rows>{{{"Enter"}}, {{"9", "9", "9"}}, {{"Backspace", "0", "Enter"}}};
                    },
                    "wrong"},
-        ColumnCase{"WorksheetRightOnTheThirdTryWithAWrongPartialProduct", kMultiplication,
-                   [](const Drawn& d) { return d.b >= 10 && d.b % 10 != 0; }, true,
+        ColumnCase{"WorksheetRightOnTheThirdTryWithAWrongPartialProduct", test::kMultiplicationByTwoDigits, true,
                    [](const Drawn& d) {
                      const long ones = (d.b % 10) * d.a;
                      const long tens = (d.b / 10) * d.a;  // typed without its zero
@@ -195,12 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ColumnCase>& p) { return std::string(p.param.label); });
 
 TEST(DivisionTries, RecordTheLineTypedThatWasReadAsTheAnswer) {
-  const RandomSequence state = StateWhere(kDivision, [](const Drawn&) { return true; });
-  RandomSequence probe = state;
-  const Drawn d = DrawFor(probe, kDivision);
+  const Drawn& d = test::kDivisionProblem.problem;
   // "2a" is not a number: asked again, and only the line taken counts.
   RecordedProgram run("1{Enter}2a{Enter}12.5{Enter}0.1{Enter}" + std::to_string(d.expected) + "{Enter}n{Enter}{Enter}");
-  run.program->random = state;
+  run.program->random = test::StateOf(test::kDivisionProblem);
   EXPECT_EQ(run.Run({StepId::kRunProblemSet, kDivision}).status, ExitStatus::kOk);
   const std::vector<Json> tries = run.LinesOf("try");
   ASSERT_EQ(tries.size(), 3u);
@@ -227,19 +219,23 @@ TEST(DivisionTries, RecordTheLineTypedThatWasReadAsTheAnswer) {
 struct Planned {
   int op;
   std::vector<int> outcomes;
+  std::vector<Drawn> problems;  // the draws of the seed, one an outcome
 };
 
 TEST(RecordOfARun, AgreesWithItsResultsTable) {
   const std::vector<Planned> sets = {
-      {kAddition, {1, 4, 2}}, {kDivision, {3, 1}}, {kMultiplication, {1, 2, 4}}, {kAddition, {3}}, {kSubtraction, {}}};
-  RandomSequence r;
-  r.Seed(4321.0f);
-  RandomSequence draws = r;
+      {kAddition, {1, 4, 2}, {{59, 53, 112}, {34, 79, 113}, {35, 47, 82}}},
+      {kDivision, {3, 1}, {{280, 14, 20}, {208, 8, 26}}},
+      {kMultiplication, {1, 2, 4}, {{52, 35, 1820}, {38, 65, 2470}, {63, 41, 2583}}},
+      {kAddition, {3}, {{76, 83, 159}}},
+      {kSubtraction, {}, {}},
+  };
   std::string script;
   for (std::size_t s = 0; s < sets.size(); ++s) {
     script += std::to_string(sets[s].op) + std::to_string(sets[s].outcomes.size()) + "{Enter}";
-    for (const int outcome : sets[s].outcomes) {
-      const Drawn d = DrawFor(draws, sets[s].op);
+    for (std::size_t i = 0; i < sets[s].outcomes.size(); ++i) {
+      const int outcome = sets[s].outcomes[i];
+      const Drawn& d = sets[s].problems[i];
       const int wrong_tries = outcome == 4 ? 3 : outcome - 1;
       for (int t = 0; t < wrong_tries; ++t) script += test::WrongDigitKeys(sets[s].op, d);
       if (outcome < 4) script += test::RightKeys(sets[s].op, d);
@@ -248,7 +244,7 @@ TEST(RecordOfARun, AgreesWithItsResultsTable) {
   }
   script += "{Enter}";
   RecordedProgram run(script);
-  run.program->random = r;
+  run.program->random.Seed(4321.0f);
   EXPECT_EQ(run.Run({StepId::kShowMainMenu}).status, ExitStatus::kOk);
 
   const std::vector<Json> lines = run.Lines();
@@ -439,7 +435,7 @@ TEST(KeyNames, NameKeysAsKeyScriptsDo) {
     const char* name;
   };
   const Case cases[] = {
-      {"7", "7"},
+      {CharKey('7'), "7"},
       {CharKey(kEnterCode), "Enter"},
       {CharKey(kEscapeCode), "Esc"},
       {CharKey(kBackspaceCode), "Backspace"},
@@ -448,7 +444,7 @@ TEST(KeyNames, NameKeysAsKeyScriptsDo) {
       {CharKey(static_cast<char>(0x82)), "\u00e9"},  // code page 437
       {ExtendedKey(Scan::kLeft), "Left"},
       {ExtendedKey(Scan::kF12), "F12"},
-      {Key{'\0', static_cast<char>(84)}, "scan 84"},  // Shift+F1
+      {Key::Extended(static_cast<Scan>(84)), "scan 84"},  // Shift+F1
   };
   for (const Case& c : cases) EXPECT_EQ(KeyName(c.key), c.name);
 }

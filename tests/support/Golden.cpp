@@ -13,16 +13,17 @@
 #include "support/Png.h"
 
 namespace qw::test {
-namespace {
 
-std::filesystem::path GoldenPath(const std::string& name, const char* ext) {
-  return std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "golden" / (name + ext);
-}
-
-bool Updating() {
+bool UpdatingGoldens() {
   const char* v = std::getenv("QWIZARD_UPDATE_GOLDEN");
   return v != nullptr && std::string(v) == "1";
 }
+
+std::filesystem::path GoldenPath(const std::string& name, const char* extension) {
+  return std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "golden" / (name + extension);
+}
+
+namespace {
 
 // Reads a PNG of 640x350, whatever its colour type, as 8-bit RGB bytes.
 bool ReadPng(const std::filesystem::path& path, std::vector<std::uint8_t>& rgb) {
@@ -51,7 +52,7 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
 
 ::testing::AssertionResult MatchesGoldenText(const std::string& text, const std::string& name) {
   const auto path = GoldenPath(name, ".txt");
-  if (Updating()) {
+  if (UpdatingGoldens()) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
     return ::testing::AssertionSuccess();
@@ -68,7 +69,7 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
   Picture pic;
   RenderPicture(screen, pic);
   const auto path = GoldenPath(name, ".png");
-  if (Updating()) {
+  if (UpdatingGoldens()) {
     std::string error;
     if (!WritePng(path, pic, error)) return ::testing::AssertionFailure() << error;
     return ::testing::AssertionSuccess();

@@ -360,6 +360,24 @@ describe('options in the address', () => {
   });
 });
 
+test('the line-input cursor blinks with the period the program gives the page', async () => {
+  const context = await browser.newContext();
+  try {
+    const page = await newRunPage(context, {capture: false});
+    await page.goto(site.url + kRunQuery);
+    await playKeys(page, parseKeyScript('1'));
+    await waitForWaits(page, 1);  // "instructions (y/n)": line input
+    const cursor = await page.evaluate(() => {
+      const element = document.getElementById('cursor');
+      return {hidden: element.hidden, duration: getComputedStyle(element).animationDuration};
+    });
+    assert.equal(cursor.hidden, false);
+    assert.ok(parseFloat(cursor.duration) > 0, `the blink takes ${cursor.duration}`);
+  } finally {
+    await context.close();
+  }
+});
+
 const kLayouts = [
   {query: kRunQuery, viewport: {width: 1300, height: 760}, shown: [1280, 700]},
   {query: kRunQuery + '&aspect=4:3', viewport: {width: 1300, height: 1000}, shown: [1280, 960]},

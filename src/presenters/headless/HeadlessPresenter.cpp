@@ -18,7 +18,7 @@ const ScriptKey* HeadlessPresenter::Peek() {
   if (!read_ && !script_ended_) {
     ScriptKey key;
     if (options_.script->Next(key)) {
-      read_ = std::move(key);
+      read_ = key;
     } else {
       script_ended_ = true;
       // The script was checked whole before the run; it changed since, or
@@ -47,11 +47,11 @@ void HeadlessPresenter::Snapshot(const Screen& screen) {
 
 std::optional<Key> HeadlessPresenter::TakeKey(Screen& screen) {
   const ScriptKey* next = Peek();
-  if (next == nullptr || next->is_break || quit_.kind != Interrupt::Kind::kNone) return std::nullopt;
+  if (next == nullptr || next->is_break() || quit_.kind != Interrupt::Kind::kNone) return std::nullopt;
   screen.TakeChanges();
   Snapshot(screen);
   if (quit_.kind != Interrupt::Kind::kNone) return std::nullopt;
-  Key key = Peek()->key;
+  const std::optional<Key> key = Peek()->key;
   Advance();
   return key;
 }
@@ -74,13 +74,13 @@ Interrupt HeadlessPresenter::PendingInterrupt() {
   if (quit_.kind != Interrupt::Kind::kNone) return quit_;
   const ScriptKey* next = Peek();
   if (quit_.kind != Interrupt::Kind::kNone) return quit_;
-  if (next != nullptr && next->is_break) return {Interrupt::Kind::kBreak, ExitStatus::kOk, {}};
+  if (next != nullptr && next->is_break()) return {Interrupt::Kind::kBreak, ExitStatus::kOk, {}};
   return {};
 }
 
 void HeadlessPresenter::ClearBreak() {
   const ScriptKey* next = Peek();
-  if (next != nullptr && next->is_break) Advance();
+  if (next != nullptr && next->is_break()) Advance();
 }
 
 void HeadlessPresenter::Finish(Screen& screen) {

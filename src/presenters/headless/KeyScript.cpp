@@ -37,13 +37,13 @@ constexpr std::array<Named, 22> kExtendedKeys = {{
 }};
 
 std::optional<ScriptKey> NamedKey(std::string_view name) {
-  if (name == "Break") return ScriptKey{true, {}};
-  if (name == "Enter") return ScriptKey{false, CharKey(kEnterCode)};
-  if (name == "Esc") return ScriptKey{false, CharKey(kEscapeCode)};
-  if (name == "Backspace") return ScriptKey{false, CharKey(kBackspaceCode)};
-  if (name == "Tab") return ScriptKey{false, CharKey('\t')};
+  if (name == "Break") return ScriptKey{std::nullopt};
+  if (name == "Enter") return ScriptKey{CharKey(kEnterCode)};
+  if (name == "Esc") return ScriptKey{CharKey(kEscapeCode)};
+  if (name == "Backspace") return ScriptKey{CharKey(kBackspaceCode)};
+  if (name == "Tab") return ScriptKey{CharKey('\t')};
   for (const Named& n : kExtendedKeys) {
-    if (n.name == name) return ScriptKey{false, ExtendedKey(n.scan)};
+    if (n.name == name) return ScriptKey{ExtendedKey(n.scan)};
   }
   return std::nullopt;
 }
@@ -123,7 +123,7 @@ bool KeyScriptReader::Next(ScriptKey& key) {
       if (!Fill(1)) return false;
       if (Available() > 0 && data_[pos_] == '{') {
         ++pos_;
-        key = {false, CharKey('{')};
+        key = {CharKey('{')};
         return true;
       }
       // The name up to the closing brace, kept only as far as a name or the
@@ -141,7 +141,7 @@ bool KeyScriptReader::Next(ScriptKey& key) {
           cut = true;
       }
       if (auto named = cut ? std::nullopt : NamedKey(name)) {
-        key = std::move(*named);
+        key = *named;
         return true;
       }
       return Fail("unknown key {" + name + (cut ? "..." : "") + "} in the key script");
@@ -151,7 +151,7 @@ bool KeyScriptReader::Next(ScriptKey& key) {
     if (!ch) return Fail("the key script is not UTF-8");
     const auto code = UnicodeToCp437(*ch);
     if (!code) return Fail("the key script holds a character that the PC keyboard cannot type");
-    key = {false, CharKey(static_cast<char>(*code))};
+    key = {Key::Character(*code)};
     return true;
   }
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,10 @@
 
 namespace qw {
 
+// One key of a script: a key, or the break key ({Break}).
 struct ScriptKey {
-  bool is_break = false;
-  Key key;  // when not the break key
+  std::optional<Key> key;  // none: the break key
+  bool is_break() const { return !key; }
   bool operator==(const ScriptKey&) const = default;
 };
 

@@ -30,19 +30,19 @@ KeyModifiers HeldOf(int modifiers) {
           (modifiers & TERMKEY_KEYMOD_ALT) != 0};
 }
 
-DecodedKey Made(DecodedKey::Kind kind, Key key = {}) {
+DecodedKey Made(DecodedKey::Kind kind, Key key = CharKey('\0')) {
   DecodedKey made;
   made.kind = kind;
-  made.key = std::move(key);
+  made.key = key;
   return made;
 }
 
 std::optional<DecodedKey> PlainOf(std::optional<Key> key) {
   if (!key) return std::nullopt;
-  return Made(DecodedKey::Kind::kKey, std::move(*key));
+  return Made(DecodedKey::Kind::kKey, *key);
 }
 
-std::optional<DecodedKey> Plain(Key key) { return Made(DecodedKey::Kind::kKey, std::move(key)); }
+std::optional<DecodedKey> Plain(Key key) { return Made(DecodedKey::Kind::kKey, key); }
 
 std::optional<DecodedKey> FromUnicode(long codepoint, int modifiers) {
   if (modifiers & TERMKEY_KEYMOD_CTRL) {
@@ -105,16 +105,17 @@ std::optional<DecodedKey> Translate(const TermKeyKey& k) {
   }
 }
 
-// The keys of one key of the library's: Alt with a character comes as Esc
-// and the character, as typed.
-void Emit(std::deque<DecodedKey>& out, const TermKeyKey& k) {
+// The keys of one key of the library's, each handed to `put`: Alt with a
+// character comes as Esc and the character, as typed.
+template <typename Put>
+void Emit(const TermKeyKey& k, Put put) {
   auto key = Translate(k);
   if (!key) return;
   if (k.type == TERMKEY_TYPE_UNICODE && (k.modifiers & TERMKEY_KEYMOD_ALT) && !(k.modifiers & TERMKEY_KEYMOD_CTRL) &&
       key->kind == DecodedKey::Kind::kKey) {
-    out.push_back(Made(DecodedKey::Kind::kKey, CharKey(kEscapeCode)));
+    put(Made(DecodedKey::Kind::kKey, CharKey(kEscapeCode)));
   }
-  out.push_back(std::move(*key));
+  put(*key);
 }
 
 bool IsStringOpener(unsigned char b) {
@@ -139,7 +140,7 @@ KeyDecoder::KeyDecoder()
     : tk_(termkey_new_abstract("", TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART)) {
   if (tk_) {
     termkey_set_canonflags(tk_, termkey_get_canonflags(tk_) | TERMKEY_CANON_DELBS);
-    termkey_set_waittime(tk_, kEscapeWaitMs);
+    termkey_set_waittime(tk_, static_cast<int>(kEscapeWait.count()));
     termkey_set_buffer_size(tk_, 4096);
     termkey_start(tk_);
   }
@@ -181,7 +182,7 @@ bool LibraryReads(const std::string& params, unsigned char final_byte) {
 
 }  // namespace
 
-void KeyDecoder::FeedAscii(unsigned char b) {
+void KeyDecoder::GuardAscii(unsigned char b) {
   Guard& g = guard_;
   switch (g.scan) {
     case GuardState::kGround:
@@ -225,7 +226,7 @@ void KeyDecoder::FeedAscii(unsigned char b) {
   }
 }
 
-void KeyDecoder::Feed(unsigned char b) {
+void KeyDecoder::GuardByte(unsigned char b) {
   Guard& g = guard_;
   if (g.expected > 0) {
     if (b >= 0x80 && b < 0xc0) {
@@ -243,7 +244,7 @@ void KeyDecoder::Feed(unsigned char b) {
     g.expected = 0;
   }
   if (b < 0x80) {
-    FeedAscii(b);
+    GuardAscii(b);
   } else if (b >= 0xc2 && b < 0xf5) {
     g.partial = static_cast<char>(b);
     g.expected = b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
@@ -253,14 +254,12 @@ void KeyDecoder::Feed(unsigned char b) {
 
 void KeyDecoder::Reply(TerminalReply reply) {
   // The keys already complete come first, as they were typed before it.
-  if (tk_) {
-    TermKeyKey k;
-    while (termkey_getkey(tk_, &k) == TERMKEY_RES_KEY) Emit(pending_, k);
-  }
-  DecodedKey key;
-  key.kind = DecodedKey::Kind::kReply;
-  key.reply = reply;
-  pending_.push_back(std::move(key));
+  TermKeyKey k;
+  while (termkey_getkey(tk_, &k) == TERMKEY_RES_KEY) Emit(k, [this](const DecodedKey& made) { Put(made); });
+  DecodedKey made;
+  made.kind = DecodedKey::Kind::kReply;
+  made.reply = reply;
+  Put(made);
   scan_ = ReplyScan{};
 }
 
@@ -280,11 +279,11 @@ void KeyDecoder::Release() {
   if (!Holding()) return;
   const ReplyScan held = scan_;
   scan_ = ReplyScan{};
-  Feed(0x1b);
+  GuardByte(0x1b);
   if (held.state == ReplyState::kCsiStart) {
-    Feed('[');
+    GuardByte('[');
   } else if (held.state != ReplyState::kEscape) {  // a string's opener alone: Alt with it
-    Feed(held.opener);
+    GuardByte(held.opener);
     if (held.state == ReplyState::kStringEscape) Scan(0x1b);
   }
 }
@@ -335,7 +334,7 @@ void KeyDecoder::Scan(unsigned char b) {
       if (b == 0x1b)
         s.state = ReplyState::kEscape;
       else
-        Feed(b);
+        GuardByte(b);
       return;
     case ReplyState::kEscape:
       if (b == '[') {
@@ -344,7 +343,7 @@ void KeyDecoder::Scan(unsigned char b) {
         s.state = ReplyState::kString;
         s.opener = b;
       } else {
-        Feed(0x1b);  // a key's sequence, or Alt with a key: the guard's to see
+        GuardByte(0x1b);  // a key's sequence, or Alt with a key: the guard's to see
         s.state = ReplyState::kGround;
         Scan(b);
       }
@@ -354,8 +353,8 @@ void KeyDecoder::Scan(unsigned char b) {
         s.state = ReplyState::kReplyCsi;
         s.opener = b;
       } else {
-        Feed(0x1b);
-        Feed('[');
+        GuardByte(0x1b);
+        GuardByte('[');
         s.state = ReplyState::kGround;
         Scan(b);
       }
@@ -396,7 +395,7 @@ bool KeyDecoder::Flush() {
 }
 
 std::size_t KeyDecoder::Push(std::string_view bytes) {
-  if (!tk_ || bytes.empty() || !Flush()) return 0;
+  if (bytes.empty() || !Flush()) return 0;
   std::size_t taken = 0;
   for (const char c : bytes) {
     ++taken;
@@ -406,38 +405,57 @@ std::size_t KeyDecoder::Push(std::string_view bytes) {
   return taken;
 }
 
-std::optional<DecodedKey> KeyDecoder::Next() {
+void KeyDecoder::Drain() {
   waiting_ = false;
-  while (pending_.empty() && tk_) {
+  for (;;) {
     TermKeyKey k;
     const TermKeyResult r = termkey_getkey(tk_, &k);
     if (r == TERMKEY_RES_AGAIN) waiting_ = true;
-    if (r != TERMKEY_RES_KEY) break;
-    Emit(pending_, k);
+    if (r != TERMKEY_RES_KEY) return;
+    Emit(k, [this](const DecodedKey& made) { Put(made); });
   }
-  if (pending_.empty()) return std::nullopt;
-  DecodedKey key = std::move(pending_.front());
-  pending_.pop_front();
-  return key;
 }
 
-std::optional<DecodedKey> KeyDecoder::Force() {
-  waiting_ = false;
-  if (tk_) {
-    // What the first stage holds goes on (or is dropped) before the rest.
-    Release();
-    Flush();
-    // What was waiting is taken as it stands, all of it: the library's
-    // buffer is then empty, and the guard starts anew with it.
-    TermKeyKey k;
-    while (termkey_getkey_force(tk_, &k) == TERMKEY_RES_KEY) Emit(pending_, k);
-    const std::string unpushed = std::move(unit_);
-    unit_.clear();
-    guard_ = Guard{};
-    for (const char c : unpushed) Feed(static_cast<unsigned char>(c));
-    Flush();
+void KeyDecoder::TimeOut() {
+  // What the first stage holds goes on (or is dropped) before the rest.
+  Release();
+  Flush();
+  // What was waiting is taken as it stands, all of it: the library's
+  // buffer is then empty, and the guard starts anew with it.
+  TermKeyKey k;
+  while (termkey_getkey_force(tk_, &k) == TERMKEY_RES_KEY) Emit(k, [this](const DecodedKey& made) { Put(made); });
+  const std::string unpushed = std::move(unit_);
+  unit_.clear();
+  guard_ = Guard{};
+  for (const char c : unpushed) GuardByte(static_cast<unsigned char>(c));
+  Flush();
+  Drain();
+}
+
+void KeyDecoder::Put(const DecodedKey& made) {
+  ++made_;
+  out_->Take(made);
+}
+
+void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now, Sink& out) {
+  if (!tk_) return;
+  out_ = &out;
+  if (!bytes.empty()) {
+    while (!bytes.empty()) {
+      const std::size_t made = made_;
+      const std::size_t taken = Push(bytes);
+      bytes.remove_prefix(taken);
+      Drain();
+      if (made_ == made && taken == 0) break;  // neither room nor keys: the rest is dropped
+    }
+  } else if (deadline_ && now >= *deadline_) {
+    TimeOut();
+  } else {
+    out_ = nullptr;
+    return;  // nothing new: the deadline stands
   }
-  return Next();
+  deadline_ = Waiting() ? std::optional(now + kEscapeWait) : std::nullopt;
+  out_ = nullptr;
 }
 
 }  // namespace qw

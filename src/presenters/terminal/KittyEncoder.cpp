@@ -24,8 +24,8 @@ constexpr std::size_t kChunk = 4096;
 constexpr int kWindowBits = 12;
 constexpr int kMemoryLevel = 2;
 constexpr int kLevel = 1;
-// The page's PNG: its 4-bit rows deflated the same way.
-constexpr PngDeflate kPageDeflate{kLevel, kWindowBits, kMemoryLevel};
+// The page's PNG: its 4-bit rows deflated at the fastest level too.
+constexpr PngDeflate kPageDeflate{1};
 
 void AppendBase64(const unsigned char* data, std::size_t size, std::string& out) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

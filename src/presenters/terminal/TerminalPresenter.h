@@ -2,6 +2,11 @@
 // VT/xterm-compatible terminal, keys from the terminal in raw mode. main
 // makes it for --display=terminal, and for --display=auto when standard
 // input and output are one terminal.
+//
+// It holds raw mode and the waits, and composes the rest: the signals
+// (TerminalSignals.h), the output (TerminalWriter.h), the question whether
+// the terminal shows pixels (PixelProbe.h), the frames (TerminalRenderer.h),
+// the keys' bytes (KeyDecoder.h) and the keys typed ahead (KeyQueue.h).
 #pragma once
 
 #include <unistd.h>

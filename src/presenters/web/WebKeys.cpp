@@ -38,6 +38,14 @@ std::optional<char32_t> SingleCharacter(std::string_view text) {
 
 }  // namespace
 
+void SetModifierBits(int bits, BrowserKeyDown& event) {
+  auto held = [bits](ModifierBit bit) { return (bits & static_cast<int>(bit)) != 0; };
+  event.shift = held(ModifierBit::kShift);
+  event.ctrl = held(ModifierBit::kCtrl);
+  event.alt = held(ModifierBit::kAlt);
+  event.alt_graph = held(ModifierBit::kAltGraph);
+}
+
 BrowserKeyMeaning InterpretBrowserKey(const BrowserKeyDown& e) {
   // Ctrl+C by the letter the layout gives, or by the key's place when the
   // layout has no Latin C; Ctrl+Break is Ctrl with the Pause key ("Cancel").

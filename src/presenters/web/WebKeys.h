@@ -1,6 +1,6 @@
-// Turns the browser's keydown events into the program's key form (Keys.h),
-// with the PC's table of extended keys (PcKeys.h) and code page 437. Used by
-// the web presenter; pure, so the native tests feed it events too.
+// Turns the browser's keydown events into the program's keys (Keys.h), with
+// the PC's table of extended keys (PcKeys.h) and code page 437. Used by the
+// web presenter; pure, so the native tests feed it events too.
 #pragma once
 
 #include <optional>
@@ -29,5 +29,16 @@ struct BrowserKeyMeaning {
 };
 
 BrowserKeyMeaning InterpretBrowserKey(const BrowserKeyDown& event);
+
+// How the page hands a keydown to the program: KeyboardEvent.key and .code
+// written as UTF-8 into two buffers of kKeyTextBytes each (the last byte
+// for the terminating zero), the modifiers held as bits of one number. The
+// page's script (page.js) takes these numbers from the program when the
+// presenter starts.
+inline constexpr int kKeyTextBytes = 64;
+enum class ModifierBit : int { kShift = 1, kCtrl = 2, kAlt = 4, kAltGraph = 8 };
+
+// Sets the modifiers of `event` from the page's `bits`.
+void SetModifierBits(int bits, BrowserKeyDown& event);
 
 }  // namespace qw

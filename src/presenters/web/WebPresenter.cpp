@@ -7,13 +7,24 @@
 #include <cmath>
 
 #include "platform/CodePage437.h"
+#include "platform/CursorBlink.h"
 #include "platform/ScreenText.h"
 
 // The page's side of the presenter lives in page.js (Module.qwizardPage);
 // these are the calls into it. (The bodies are JavaScript, which the C++
 // formatter would break.)
 // clang-format off
-EM_JS(void, qw_page_start, (int four_three), { Module.qwizardPage.start(four_three !== 0); });
+// The page's settings come from the program: one source for the numbers
+// both sides use.
+EM_JS(void, qw_page_start,
+      (int four_three, int key_text_bytes, int shift, int ctrl, int alt, int alt_graph, int blink_half_ms), {
+  Module.qwizardPage.start({
+    fourThree: four_three !== 0,
+    keyTextBytes: key_text_bytes,
+    modifierBits: {shift: shift, ctrl: ctrl, alt: alt, altGraph: alt_graph},
+    cursorBlinkHalfMs: blink_half_ms,
+  });
+});
 EM_JS(void, qw_page_put, (const void* rgba, int x, int y, int width, int height),
       { Module.qwizardPage.put(rgba, x, y, width, height); });
 EM_JS(void, qw_page_cursor, (int shown, int row, int col, int rgb),
@@ -41,7 +52,9 @@ constexpr std::uint32_t RgbNumber(const Rgb& c) { return (std::uint32_t{c.r} << 
 WebPresenter::WebPresenter(const PresenterSettings& settings)
     : rgba_(static_cast<std::size_t>(Screen::kWidth * Screen::kHeight), Rgba(kPalette[0])) {
   g_presenter = this;
-  qw_page_start(settings.aspect == Aspect::kFourThree ? 1 : 0);
+  qw_page_start(settings.aspect == Aspect::kFourThree ? 1 : 0, kKeyTextBytes, static_cast<int>(ModifierBit::kShift),
+                static_cast<int>(ModifierBit::kCtrl), static_cast<int>(ModifierBit::kAlt),
+                static_cast<int>(ModifierBit::kAltGraph), static_cast<int>(kCursorBlinkHalfPeriod.count()));
 }
 
 WebPresenter::~WebPresenter() {
@@ -82,18 +95,13 @@ void WebPresenter::Announce(const char* what, const Screen& screen) {
   qw_page_announce(what, ScreenText(screen).c_str());
 }
 
-std::optional<Key> WebPresenter::TakeKey(Screen&) {
-  if (break_pending_ || keys_.empty()) return std::nullopt;
-  Key key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
+std::optional<Key> WebPresenter::TakeKey(Screen&) { return keys_.Take(); }
 
 void WebPresenter::WaitForKey(Screen& screen) {
   Draw(screen);
-  if (!keys_.empty() || break_pending_) return;
+  if (keys_.ready() || keys_.break_pending()) return;
   Announce("wait", screen);
-  while (keys_.empty() && !break_pending_) qw_page_wait_for_key();
+  while (!keys_.ready() && !keys_.break_pending()) qw_page_wait_for_key();
 }
 
 void WebPresenter::Sleep(Screen& screen, std::chrono::microseconds duration) {
@@ -106,11 +114,11 @@ void WebPresenter::Sleep(Screen& screen, std::chrono::microseconds duration) {
 }
 
 Interrupt WebPresenter::PendingInterrupt() {
-  if (break_pending_) return {Interrupt::Kind::kBreak, ExitStatus::kOk, {}};
+  if (keys_.break_pending()) return {Interrupt::Kind::kBreak, ExitStatus::kOk, {}};
   return {};
 }
 
-void WebPresenter::ClearBreak() { break_pending_ = false; }
+void WebPresenter::ClearBreak() { keys_.ClearBreak(); }
 
 void WebPresenter::Beep() { qw_page_beep(); }
 
@@ -125,15 +133,11 @@ bool WebPresenter::KeyDown(const BrowserKeyDown& event) {
   if (finished_) return false;
   const BrowserKeyMeaning meaning = InterpretBrowserKey(event);
   if (meaning.is_break) {
-    // The keys typed before the break are forgotten with it.
-    break_pending_ = true;
-    keys_.clear();
+    keys_.Break();
   } else if (meaning.key) {
-    if (keys_.size() >= kMaxQueuedKeys) {
-      qw_page_beep();
-      return true;
-    }
-    keys_.push_back(*meaning.key);
+    const KeyQueue::Queued queued = keys_.Push(*meaning.key, KeyQueue::Clock::now());
+    if (queued == KeyQueue::Queued::kDroppedWithBeep) qw_page_beep();
+    if (queued != KeyQueue::Queued::kKept) return true;
   } else {
     return false;
   }
@@ -144,10 +148,10 @@ bool WebPresenter::KeyDown(const BrowserKeyDown& event) {
 }  // namespace qw
 
 // The page's keys come in here: KeyboardEvent.key and .code written into the
-// two buffers, the modifiers as bits (1 Shift, 2 Ctrl, 4 Alt, 8 AltGr).
+// two buffers, the modifiers as bits (WebKeys.h).
 namespace {
-char g_key_text[64];
-char g_code_text[64];
+char g_key_text[qw::kKeyTextBytes];
+char g_code_text[qw::kKeyTextBytes];
 }  // namespace
 
 extern "C" {
@@ -161,10 +165,7 @@ EMSCRIPTEN_KEEPALIVE int qwizard_key_down(int modifiers) {
   qw::BrowserKeyDown event;
   event.key = g_key_text;
   event.code = g_code_text;
-  event.shift = (modifiers & 1) != 0;
-  event.ctrl = (modifiers & 2) != 0;
-  event.alt = (modifiers & 4) != 0;
-  event.alt_graph = (modifiers & 8) != 0;
+  qw::SetModifierBits(modifiers, event);
   return qw::g_presenter->KeyDown(event) ? 1 : 0;
 }
 

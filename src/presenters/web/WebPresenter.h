@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/KeyQueue.h"
 #include "platform/Picture.h"
 #include "platform/Presenter.h"
 #include "presenters/PresenterSettings.h"
@@ -24,9 +24,6 @@ namespace qw {
 
 class WebPresenter final : public Presenter {
  public:
-  // Past this many keys waiting, a key is refused with a beep.
-  static constexpr std::size_t kMaxQueuedKeys = 4096;
-
   // Takes the page's canvas and keys; one at a time.
   explicit WebPresenter(const PresenterSettings& settings);
   ~WebPresenter() override;
@@ -61,8 +58,7 @@ class WebPresenter final : public Presenter {
   int cursor_col_ = 0;
   std::uint32_t cursor_rgb_ = 0;
 
-  std::deque<Key> keys_;
-  bool break_pending_ = false;
+  KeyQueue keys_;
   bool finished_ = false;
 };
 

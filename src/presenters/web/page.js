@@ -72,26 +72,35 @@
   }
   window.addEventListener('resize', layout);
 
+  // The program's side of the page (WebPresenter.cpp) gives its numbers at
+  // the start: the size of its key buffers, the bits of the modifiers, the
+  // cursor's blink.
+  let settings = null;
+
   // The keys of the page go to the program through two buffers of its own.
   let keyText = 0;
   let codeText = 0;
-  function send(key, code, modifiers) {
+  function send(key, code, held) {
     if (keyText === 0) return false;
-    stringToUTF8(key, keyText, 64);
-    stringToUTF8(code, codeText, 64);
+    stringToUTF8(key, keyText, settings.keyTextBytes);
+    stringToUTF8(code, codeText, settings.keyTextBytes);
+    const bits = settings.modifierBits;
+    const modifiers = (held.shift ? bits.shift : 0) | (held.ctrl ? bits.ctrl : 0) | (held.alt ? bits.alt : 0) |
+                      (held.altGraph ? bits.altGraph : 0);
     return Module['_qwizard_key_down'](modifiers) !== 0;
   }
   window.addEventListener('keydown', function (e) {
     if (e.isComposing) return;
     const altGraph = e.getModifierState ? e.getModifierState('AltGraph') : false;
-    const modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (altGraph ? 8 : 0);
-    if (send(e.key, e.code, modifiers)) e.preventDefault();
+    if (send(e.key, e.code, {shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey, altGraph: altGraph})) {
+      e.preventDefault();
+    }
   });
   for (const button of keypad.querySelectorAll('button')) {
     // On pointerdown, without waiting for the click: a press is a key at once.
     button.addEventListener('pointerdown', function (e) {
       e.preventDefault();
-      send(button.dataset.key, '', 0);
+      send(button.dataset.key, '', {});
     });
   }
   again.addEventListener('click', function () {
@@ -111,8 +120,11 @@
 
   Module['qwizardPage'] = {
     layout: layout,
-    start: function (fourThree) {
-      shownHeight = fourThree ? kFourThreeHeight : kHeight;
+    start: function (given) {
+      settings = given;
+      shownHeight = settings.fourThree ? kFourThreeHeight : kHeight;
+      // On for the half-period, off for as long (index.html's qw-blink).
+      cursor.style.animationDuration = 2 * settings.cursorBlinkHalfMs + 'ms';
       keyText = Module['_qwizard_key_text']();
       codeText = Module['_qwizard_code_text']();
       layout();

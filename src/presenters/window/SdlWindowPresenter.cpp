@@ -397,8 +397,7 @@ void SdlWindowPresenter::HandleEvent(const SDL_Event& event) {
       const int signo = g_signal;
       g_signal = 0;
       if (signo == SIGINT) {
-        break_pending_ = true;
-        keys_.clear();
+        keys_.Break();
       } else if (quit_.kind == Interrupt::Kind::kNone) {
         quit_ = {Interrupt::Kind::kQuit, signo == 0 ? ExitStatus::kOk : SignalStatus(signo), {}};
       }
@@ -429,16 +428,14 @@ void SdlWindowPresenter::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN: {
       const KeyDownMeaning meaning = InterpretKeyDown(event.key.keysym);
       if (meaning.is_break) {
-        // The keys typed before the break are forgotten with it.
-        break_pending_ = true;
-        keys_.clear();
+        keys_.Break();
       } else if (meaning.key) {
         Queue(*meaning.key);
       }
       break;
     }
     case SDL_TEXTINPUT:
-      for (Key& key : InterpretTextInput(event.text.text)) Queue(std::move(key));
+      for (const Key key : InterpretTextInput(event.text.text)) Queue(key);
       break;
     case SDL_SYSWMEVENT:
       if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
@@ -451,13 +448,7 @@ void SdlWindowPresenter::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlWindowPresenter::Queue(Key key) {
-  // A paste of megabytes must not take the memory with it: past the bound
-  // the keys are dropped, as the PC's keyboard buffer did when full.
-  if (keys_.size() >= kMaxWaitingKeys) {
-    Beep();
-    return;
-  }
-  keys_.push_back(std::move(key));
+  if (keys_.Push(key, SteadyClock::now()) == KeyQueue::Queued::kDroppedWithBeep) Beep();
 }
 
 bool SdlWindowPresenter::Lost() const { return g_display_lost || g_window_lost; }
@@ -525,21 +516,18 @@ void SdlWindowPresenter::WaitEvent(std::optional<SteadyClock::duration> limit) {
 
 std::optional<Key> SdlWindowPresenter::TakeKey(Screen&) {
   PumpEvents();
-  if (break_pending_ || keys_.empty()) return std::nullopt;
-  Key key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.Take();
 }
 
 void SdlWindowPresenter::WaitForKey(Screen& screen) {
   if (window_ == nullptr) return;
   PumpEvents();
   Draw(screen);
-  if (keys_.empty() && !Interrupted() && options_.on_wait) {
+  if (!keys_.ready() && !Interrupted() && options_.on_wait) {
     options_.on_wait();
     PumpEvents();
   }
-  while (keys_.empty() && !Interrupted()) {
+  while (!keys_.ready() && !Interrupted()) {
     WaitEvent(UntilBlink());
     PumpEvents();
     BlinkIfDue();
@@ -574,11 +562,11 @@ void SdlWindowPresenter::Sleep(Screen& screen, std::chrono::microseconds duratio
 Interrupt SdlWindowPresenter::PendingInterrupt() {
   if (!Interrupted() && SteadyClock::now() - last_pump_ >= kInterruptPumpInterval) PumpEvents();
   if (quit_.kind != Interrupt::Kind::kNone) return quit_;
-  if (break_pending_) return {Interrupt::Kind::kBreak, ExitStatus::kOk, {}};
+  if (keys_.break_pending()) return {Interrupt::Kind::kBreak, ExitStatus::kOk, {}};
   return {};
 }
 
-void SdlWindowPresenter::ClearBreak() { break_pending_ = false; }
+void SdlWindowPresenter::ClearBreak() { keys_.ClearBreak(); }
 
 // A window has no bell of its own; the refused character simply does not echo.
 void SdlWindowPresenter::Beep() {}

@@ -10,12 +10,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/CursorBlink.h"
+#include "platform/KeyQueue.h"
 #include "platform/Picture.h"
 #include "platform/Presenter.h"
 #include "presenters/PresenterSettings.h"
@@ -25,9 +26,7 @@ namespace qw {
 class SdlWindowPresenter final : public Presenter {
  public:
   // How long the text cursor stays on, and off, while line input waits.
-  static constexpr std::chrono::milliseconds kBlinkHalfPeriod{265};
-  // The most keys kept waiting; those typed beyond are dropped.
-  static constexpr std::size_t kMaxWaitingKeys = 4096;
+  static constexpr std::chrono::milliseconds kBlinkHalfPeriod = kCursorBlinkHalfPeriod;
 
   struct Options {
     PresenterSettings settings;
@@ -91,7 +90,7 @@ class SdlWindowPresenter final : public Presenter {
   void BlinkIfDue();
   // Waits at most `limit` (none: until an event) for one event and handles it.
   void WaitEvent(std::optional<SteadyClock::duration> limit);
-  bool Interrupted() const { return break_pending_ || quit_.kind != Interrupt::Kind::kNone || Lost(); }
+  bool Interrupted() const { return keys_.break_pending() || quit_.kind != Interrupt::Kind::kNone || Lost(); }
   // Keeps a typed key, unless too many are waiting.
   void Queue(Key key);
   // Whether the X display or the window has gone; the run then ends with
@@ -122,8 +121,7 @@ class SdlWindowPresenter final : public Presenter {
   bool cursor_on_ = false;
   SteadyClock::time_point next_blink_{};
 
-  std::deque<Key> keys_;
-  bool break_pending_ = false;
+  KeyQueue keys_;
   Interrupt quit_;
   SteadyClock::time_point last_pump_{};
   bool finished_ = false;

@@ -14,9 +14,9 @@
 namespace qw {
 namespace {
 
-ScriptKey Char(char c) { return {false, CharKey(c)}; }
-ScriptKey Extended(Scan scan) { return {false, ExtendedKey(scan)}; }
-const ScriptKey kBreak{true, {}};
+ScriptKey Char(char c) { return {CharKey(c)}; }
+ScriptKey Extended(Scan scan) { return {ExtendedKey(scan)}; }
+const ScriptKey kBreak{std::nullopt};
 
 struct GoodCase {
   const char* name;

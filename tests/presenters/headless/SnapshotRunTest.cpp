@@ -6,16 +6,11 @@
 // whole, and no part of the failing one left anywhere.
 //
 // Mounting needs privileges; where it is not permitted the test is skipped.
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,13 +19,14 @@
 
 #include "support/Files.h"
 #include "support/Harness.h"
+#include "support/SmallDisk.h"
 
 namespace qw {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kPageBytes = test::SmallDisk::kPageBytes;
 // EGA/VGA, no instructions, End Program, Enter at the results: a whole run
 // with pauses and keys, which ends by itself with status 0.
 constexpr const char* kKeys = "3n{Enter}5{Enter}";
@@ -73,27 +69,25 @@ TEST_F(SnapshotDiskFull, AtEachSnapshotInTurnTheRunFailsWithStatus2AndNoHalfFile
   const std::size_t count = all.size() / 2;
   ASSERT_GE(count, 5u);
 
-  const fs::path disk = work_.path() / "disk";
-  fs::create_directory(disk);
+  test::SmallDisk disk(work_.path() / "disk");
   std::size_t pages_before = 0;  // what the snapshots before the one under test take
   for (std::size_t failing = 1; failing <= count; ++failing) {
     SCOPED_TRACE("snapshot " + std::to_string(failing) + " of " + std::to_string(count));
     // One page more than they need, taken by a filler: a size of 0 would
     // mean no limit.
-    const std::string size = "size=" + std::to_string((pages_before + 1) * kPageBytes);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, (size + ",mode=0755").c_str()) != 0)
-      GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
-    std::ofstream(disk / "filler", std::ios::binary) << std::string(kPageBytes, 'f');
+    std::string why;
+    if (!disk.Mount(pages_before + 1, why)) GTEST_SKIP() << why;
+    std::ofstream(disk.path() / "filler", std::ios::binary) << std::string(kPageBytes, 'f');
 
-    const int status = Run(disk);
+    const int status = Run(disk.path());
     const std::string err = Stderr();
     std::map<std::string, std::string> expected;
     for (const auto& [name, bytes] : all) {
       if (std::stoul(name.substr(0, 4)) < failing) expected[name] = bytes;
     }
     expected["filler"] = std::string(kPageBytes, 'f');
-    const std::map<std::string, std::string> made = Files(disk);
-    ::umount2(disk.c_str(), MNT_DETACH);
+    const std::map<std::string, std::string> made = Files(disk.path());
+    disk.Unmount();
 
     EXPECT_EQ(status, 2) << err;
     EXPECT_EQ(err.rfind("qwizard: cannot write snapshot ", 0), 0u) << err;

@@ -1,7 +1,7 @@
 // The key decoder on byte strings that once took the key library out of
 // bounds: a control sequence with an intermediate byte before a cursor-key
 // final. Such a sequence is no key; the keys around it still come, however
-// the bytes are cut into pushes and wherever the Esc time-out falls. Bytes of
+// the bytes are cut into feeds and wherever the Esc time-out falls. Bytes of
 // 128 or more that make no UTF-8 character (an eight-bit control sequence
 // among them) never reach the library.
 #include <gtest/gtest.h>
@@ -9,33 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "presenters/terminal/DecodeBytes.h"
 #include "presenters/terminal/KeyDecoder.h"
 
 namespace qw {
 namespace {
 
-// The keys of `bytes` pushed `chunk` bytes at a time, what is left waiting
-// forced at the end.
-std::vector<std::string> Decode(const std::string& bytes, std::size_t chunk) {
-  KeyDecoder decoder;
-  std::vector<std::string> out;
-  for (std::size_t at = 0; at < bytes.size(); at += chunk) {
-    std::string_view rest = std::string_view(bytes).substr(at, chunk);
-    while (!rest.empty()) {
-      const std::size_t taken = decoder.Push(rest);
-      rest.remove_prefix(taken);
-      while (auto k = decoder.Next()) out.push_back(k->key);
-      if (taken == 0) break;
-    }
-  }
-  if (decoder.Waiting()) {
-    if (auto k = decoder.Force()) out.push_back(k->key);
-    while (auto k = decoder.Next()) out.push_back(k->key);
-  }
-  return out;
-}
+using test::Arrival;
+using test::Ext;
 
-std::string Ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+// The keys of `bytes` fed `chunk` bytes at a time, all at once, what is
+// left waiting taken at the end.
+std::vector<std::string> Decode(const std::string& bytes, std::size_t chunk) {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at < bytes.size(); at += chunk) parts.push_back(bytes.substr(at, chunk));
+  return test::KeysOf(test::FeedParts(parts, Arrival::kAtOnce));
+}
 
 TEST(KeyDecoderFaultTest, SequencesWithIntermediateBytesGiveNoKey) {
   struct Case {
@@ -64,12 +53,12 @@ TEST(KeyDecoderFaultTest, SequencesWithIntermediateBytesGiveNoKey) {
   };
   for (const Case& c : cases) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, c.bytes.size()}) {
-      EXPECT_EQ(Decode(c.bytes, chunk), c.keys) << c.name << ", pushed " << chunk << " at a time";
+      EXPECT_EQ(Decode(c.bytes, chunk), c.keys) << c.name << ", fed " << chunk << " at a time";
     }
   }
 }
 
-// Each case is pushed as its parts, with the Esc time-out fired between
+// Each case is fed as its parts, with the Esc time-out passing between
 // them, as when the rest of a sequence comes late.
 TEST(KeyDecoderFaultTest, TimeOutsInTheMiddleOfASequenceLeaveNothingHalfSeen) {
   struct Case {
@@ -85,27 +74,7 @@ TEST(KeyDecoderFaultTest, TimeOutsInTheMiddleOfASequenceLeaveNothingHalfSeen) {
       {"a UTF-8 character cut short", {"\xe2\x9b", "!B"}, {"!", "B"}},
   };
   for (const Case& c : cases) {
-    KeyDecoder decoder;
-    std::vector<std::string> out;
-    auto drain = [&] {
-      while (auto k = decoder.Next()) out.push_back(k->key);
-    };
-    auto time_out = [&] {
-      if (!decoder.Waiting()) return;
-      if (auto k = decoder.Force()) out.push_back(k->key);
-      drain();
-    };
-    for (const std::string& part : c.parts) {
-      time_out();  // before every part but the first, the rest came late
-      std::string_view rest = part;
-      while (!rest.empty()) {
-        const std::size_t taken = decoder.Push(rest);
-        rest.remove_prefix(taken);
-        drain();
-        if (taken == 0) break;
-      }
-    }
-    time_out();
+    const std::vector<std::string> out = test::KeysOf(test::FeedParts(c.parts, Arrival::kLate));
     ASSERT_GE(out.size(), c.last_keys.size()) << c.name;
     EXPECT_EQ(std::vector<std::string>(out.end() - static_cast<std::ptrdiff_t>(c.last_keys.size()), out.end()),
               c.last_keys)

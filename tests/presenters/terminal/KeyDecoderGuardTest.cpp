@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "presenters/terminal/DecodeBytes.h"
 #include "presenters/terminal/KeyDecoder.h"
 
 namespace qw {
@@ -16,23 +17,7 @@ namespace {
 
 // The keys that `bytes` give (what else the decoder reports is not a key).
 std::vector<std::string> Decode(const std::string& bytes) {
-  KeyDecoder decoder;
-  std::vector<std::string> keys;
-  auto take = [&](const DecodedKey& k) {
-    if (k.kind == DecodedKey::Kind::kKey) keys.push_back(k.key);
-  };
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const std::size_t taken = decoder.Push(rest);
-    rest.remove_prefix(taken);
-    while (auto k = decoder.Next()) take(*k);
-    if (taken == 0) break;
-  }
-  if (decoder.Waiting()) {
-    if (auto k = decoder.Force()) take(*k);
-    while (auto k = decoder.Next()) take(*k);
-  }
-  return keys;
+  return test::KeysOf(test::FeedParts({bytes}, test::Arrival::kAtOnce));
 }
 
 TEST(KeyDecoderGuard, SequencesTheLibraryCannotReadGiveNoKey) {

@@ -4,57 +4,23 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "presenters/terminal/DecodeBytes.h"
 
 namespace qw {
 namespace {
 
-// A key or reply as the tables write it: keys in the key form; the break key
-// as "<break>", the suspend key as "<suspend>"; replies as "<DA>" or
-// "<DA sixel>", "<kitty>" or "<kitty OK>", "<reply>".
-std::string Shown(const DecodedKey& k) {
-  switch (k.kind) {
-    case DecodedKey::Kind::kBreak: return "<break>";
-    case DecodedKey::Kind::kSuspend: return "<suspend>";
-    case DecodedKey::Kind::kKey: return k.key;
-    case DecodedKey::Kind::kReply: break;
-  }
-  switch (k.reply.kind) {
-    case TerminalReply::Kind::kDeviceAttributes: return k.reply.pixels ? "<DA sixel>" : "<DA>";
-    case TerminalReply::Kind::kKittyGraphics: return k.reply.pixels ? "<kitty OK>" : "<kitty>";
-    case TerminalReply::Kind::kOther: break;
-  }
-  return "<reply>";
-}
+using test::Arrival;
+using test::Ext;
 
-// What the decoder makes of `parts`, pushed one after the other with the
-// escape time-out fired between them and after the last, as the presenter
-// does when the next bytes are late.
+// What the decoder makes of `parts`, each after the escape time-out of the
+// one before, as when the next bytes are late.
 std::vector<std::string> DecodeParts(const std::vector<std::string>& parts) {
-  KeyDecoder decoder;
-  std::vector<std::string> out;
-  auto time_out = [&] {
-    if (!decoder.Waiting()) return;
-    if (auto k = decoder.Force()) out.push_back(Shown(*k));
-    while (auto k = decoder.Next()) out.push_back(Shown(*k));
-  };
-  for (const std::string& part : parts) {
-    std::string_view rest = part;
-    while (!rest.empty()) {
-      const std::size_t taken = decoder.Push(rest);
-      rest.remove_prefix(taken);
-      while (auto k = decoder.Next()) out.push_back(Shown(*k));
-      if (taken == 0) break;
-    }
-    time_out();
-  }
-  return out;
+  return test::Shown(test::FeedParts(parts, Arrival::kLate));
 }
 
 std::vector<std::string> Decode(const std::string& bytes) { return DecodeParts({bytes}); }
-
-std::string Ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
 struct KeyCase {
   const char* name;
@@ -157,40 +123,53 @@ TEST(KeyDecoderTest, LateAndCutRepliesAreNoKeys) {
   }
 }
 
+using std::chrono::milliseconds;
+
 TEST(KeyDecoderTest, SequenceSplitAcrossReadsStaysOneKey) {
   KeyDecoder decoder;
-  decoder.Push("\x1b[");
-  EXPECT_FALSE(decoder.Next());
-  EXPECT_TRUE(decoder.Waiting());
-  decoder.Push("A");
-  const auto key = decoder.Next();
-  ASSERT_TRUE(key);
-  EXPECT_EQ(key->key, Ext(72));
+  test::Collected out;
+  const KeyDecoder::Clock::time_point start{};
+  decoder.Feed("\x1b[", start, out);
+  EXPECT_TRUE(out.keys.empty());
+  EXPECT_EQ(decoder.deadline(), start + KeyDecoder::kEscapeWait);
+  decoder.Feed("A", start + milliseconds(29), out);
+  EXPECT_EQ(test::Shown(out.keys), std::vector<std::string>{Ext(72)});
+  EXPECT_EQ(decoder.deadline(), std::nullopt);
 }
 
-TEST(KeyDecoderTest, LoneEscapeWaitsThenForces) {
+// A lone Esc is the Esc key once the escape time-out has passed since it
+// came, not before; a Feed with nothing in it before then leaves the
+// deadline where it was.
+TEST(KeyDecoderTest, LoneEscapeWaitsForItsDeadline) {
   KeyDecoder decoder;
-  decoder.Push("\x1b");
-  EXPECT_FALSE(decoder.Next());
-  ASSERT_TRUE(decoder.Waiting());
-  const auto key = decoder.Force();
-  ASSERT_TRUE(key);
-  EXPECT_EQ(key->key, "\x1b");
-  EXPECT_FALSE(decoder.Waiting());
+  test::Collected out;
+  const KeyDecoder::Clock::time_point start{};
+  decoder.Feed("\x1b", start, out);
+  decoder.Feed({}, start + milliseconds(29), out);
+  EXPECT_TRUE(out.keys.empty());
+  EXPECT_EQ(decoder.deadline(), start + KeyDecoder::kEscapeWait);
+  decoder.Feed({}, start + KeyDecoder::kEscapeWait, out);
+  EXPECT_EQ(test::Shown(out.keys), std::vector<std::string>{"\x1b"});
+  EXPECT_EQ(decoder.deadline(), std::nullopt);
 }
 
+// Every new byte that leaves a sequence open starts the wait again.
+TEST(KeyDecoderTest, TheDeadlineRunsFromTheLastBytes) {
+  KeyDecoder decoder;
+  test::Collected out;
+  const KeyDecoder::Clock::time_point start{};
+  decoder.Feed("\x1b", start, out);
+  decoder.Feed("[1;", start + milliseconds(20), out);
+  EXPECT_EQ(decoder.deadline(), start + milliseconds(20) + KeyDecoder::kEscapeWait);
+  decoder.Feed({}, start + KeyDecoder::kEscapeWait, out);
+  decoder.Feed("5D", start + milliseconds(45), out);
+  EXPECT_EQ(test::Shown(out.keys), std::vector<std::string>{Ext(115)});  // Ctrl+Left
+}
+
+// More than the key library's buffer holds, in one Feed.
 TEST(KeyDecoderTest, ManyBytesAtOnceAllArrive) {
-  KeyDecoder decoder;
   const std::string typed(10000, '7');
-  std::string_view rest = typed;
-  std::size_t keys = 0;
-  while (!rest.empty()) {
-    const std::size_t taken = decoder.Push(rest);
-    ASSERT_GT(taken, 0u);
-    rest.remove_prefix(taken);
-    while (decoder.Next()) ++keys;
-  }
-  EXPECT_EQ(keys, typed.size());
+  EXPECT_EQ(test::KeysOf(test::FeedParts({typed}, Arrival::kAtOnce)).size(), typed.size());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "control/WholeRunKeys.h"
+#include "control/WholeRunSnapshots.h"
 #include "presenters/terminal/TmuxRun.h"
 
 namespace qw {
@@ -34,12 +35,6 @@ TmuxOptions MarkedOptions(int width = 80, int height = 25) {
   options.height = height;
   options.after = std::string("printf '") + kMarker + "'";
   return options;
-}
-
-std::string Golden(const char* flavour, int number) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%04d.txt", number);
-  return test::ReadWholeFile(std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "golden" / "run" / flavour / name);
 }
 
 // Types keys one after the other from a thread of its own, a little apart,
@@ -210,7 +205,7 @@ TEST(TerminalFaultTest, AStormOfResizesDuringAProblemKeepsTheRun) {
   const std::vector<std::string> keys = TmuxKeys(test::RunKeys('2'));
   const std::size_t to_the_problem = TmuxKeys("2y{Enter}x{Enter}12{Enter}").size();
   for (std::size_t i = 0; i < to_the_problem; ++i) run.Keys(keys[i]);
-  const std::string problem = ScreenRows(Golden("cga", 12));
+  const std::string problem = ScreenRows(test::WholeRunGoldenText("cga", "addition-1"));
   ASSERT_TRUE(run.WaitFor([&] { return ScreenRows(run.Screen()) == problem; })) << run.Screen();
 
   std::mt19937 random(25);

@@ -119,7 +119,7 @@ class PtyTest : public ::testing::Test {
   }
   std::string TakeAll(Presenter& p) {
     std::string keys;
-    while (auto k = p.TakeKey(screen_)) keys += *k;
+    while (auto k = p.TakeKey(screen_)) keys += k->text();
     return keys;
   }
 
@@ -158,7 +158,7 @@ TEST_F(PtyTest, LoneEscapeArrivesWithinFiftyMilliseconds) {
   const auto waited = std::chrono::steady_clock::now() - t0;
   const auto key = p->TakeKey(screen_);
   ASSERT_TRUE(key);
-  EXPECT_EQ(*key, "\x1b");
+  EXPECT_EQ(*key, CharKey(kEscapeCode));
   EXPECT_LT(waited, 50ms);
 }
 

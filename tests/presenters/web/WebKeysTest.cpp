@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include "support/KeyText.h"
 
 namespace qw {
 namespace {
@@ -11,11 +14,11 @@ namespace {
 struct KeyCase {
   const char* name;
   BrowserKeyDown event;
-  Key expected;  // "" when the event gives no key
+  std::optional<Key> expected;  // none when the event gives no key
   bool is_break = false;
 };
 
-Key Ext(int scan) { return Key{'\0', static_cast<char>(scan)}; }
+using test::Ext;
 
 class BrowserKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
@@ -23,20 +26,20 @@ TEST_P(BrowserKeyTest, GivesThePcKey) {
   const KeyCase& c = GetParam();
   const BrowserKeyMeaning meaning = InterpretBrowserKey(c.event);
   EXPECT_EQ(meaning.is_break, c.is_break);
-  EXPECT_EQ(meaning.key.value_or(Key()), c.expected);
-  EXPECT_EQ(meaning.taken(), c.is_break || !c.expected.empty());
+  EXPECT_EQ(meaning.key, c.expected);
+  EXPECT_EQ(meaning.taken(), c.is_break || c.expected.has_value());
 }
 
 const KeyCase kCases[] = {
-    {"Digit", {"7", "Digit7"}, "7"},
-    {"KeypadDigitWithNumLock", {"7", "Numpad7"}, "7"},
-    {"ShiftedLetter", {"Y", "KeyY", true}, "Y"},
-    {"Blank", {" ", "Space"}, " "},
-    {"Enter", {"Enter", "Enter"}, Key(1, 13)},
-    {"KeypadEnter", {"Enter", "NumpadEnter"}, Key(1, 13)},
-    {"Escape", {"Escape", "Escape"}, Key(1, 27)},
-    {"Backspace", {"Backspace", "Backspace"}, Key(1, 8)},
-    {"Tab", {"Tab", "Tab"}, "\t"},
+    {"Digit", {"7", "Digit7"}, CharKey('7')},
+    {"KeypadDigitWithNumLock", {"7", "Numpad7"}, CharKey('7')},
+    {"ShiftedLetter", {"Y", "KeyY", true}, CharKey('Y')},
+    {"Blank", {" ", "Space"}, CharKey(' ')},
+    {"Enter", {"Enter", "Enter"}, Key::Character(13)},
+    {"KeypadEnter", {"Enter", "NumpadEnter"}, Key::Character(13)},
+    {"Escape", {"Escape", "Escape"}, Key::Character(27)},
+    {"Backspace", {"Backspace", "Backspace"}, Key::Character(8)},
+    {"Tab", {"Tab", "Tab"}, CharKey('\t')},
     {"Up", {"ArrowUp", "ArrowUp"}, Ext(72)},
     {"KeypadUpWithoutNumLock", {"ArrowUp", "Numpad8"}, Ext(72)},
     {"KeypadCentre", {"Clear", "Numpad5"}, Ext(76)},
@@ -47,21 +50,47 @@ const KeyCase kCases[] = {
     {"ShiftF1", {"F1", "F1", true}, Ext(84)},
     {"AltF10", {"F10", "F10", false, false, true}, Ext(113)},
     {"F12", {"F12", "F12"}, Ext(134)},
-    {"AccentedLetterInCodePage437", {"\xC3\xA9", "KeyE"}, Key(1, static_cast<char>(130))},
-    {"AltGrCharacter", {"@", "KeyQ", false, true, true, true}, "@"},
-    {"CharacterOutsideCodePage437", {"\xE2\x82\xAC", "KeyE", false, false, false, true}, ""},
-    {"CtrlC", {"c", "KeyC", false, true}, "", true},
-    {"CtrlShiftC", {"C", "KeyC", true, true}, "", true},
-    {"CtrlCOnALayoutWithoutLatinC", {"\xD1\x81", "KeyC", false, true}, "", true},
-    {"CtrlBreak", {"Cancel", "Pause", false, true}, "", true},
-    {"CtrlLetterIsTheBrowsers", {"r", "KeyR", false, true}, ""},
-    {"AltLetterIsTheBrowsers", {"f", "KeyF", false, false, true}, ""},
-    {"PlainC", {"c", "KeyC"}, "c"},
-    {"ModifierAlone", {"Shift", "ShiftLeft", true}, ""},
-    {"DeadKey", {"Dead", "BracketLeft"}, ""},
-    {"PauseWithoutCtrl", {"Pause", "Pause"}, ""},
-    {"UnknownName", {"AudioVolumeUp", "AudioVolumeUp"}, ""},
+    {"AccentedLetterInCodePage437", {"\xC3\xA9", "KeyE"}, Key::Character(130)},
+    {"AltGrCharacter", {"@", "KeyQ", false, true, true, true}, CharKey('@')},
+    {"CharacterOutsideCodePage437", {"\xE2\x82\xAC", "KeyE", false, false, false, true}, std::nullopt},
+    {"CtrlC", {"c", "KeyC", false, true}, std::nullopt, true},
+    {"CtrlShiftC", {"C", "KeyC", true, true}, std::nullopt, true},
+    {"CtrlCOnALayoutWithoutLatinC", {"\xD1\x81", "KeyC", false, true}, std::nullopt, true},
+    {"CtrlBreak", {"Cancel", "Pause", false, true}, std::nullopt, true},
+    {"CtrlLetterIsTheBrowsers", {"r", "KeyR", false, true}, std::nullopt},
+    {"AltLetterIsTheBrowsers", {"f", "KeyF", false, false, true}, std::nullopt},
+    {"PlainC", {"c", "KeyC"}, CharKey('c')},
+    {"ModifierAlone", {"Shift", "ShiftLeft", true}, std::nullopt},
+    {"DeadKey", {"Dead", "BracketLeft"}, std::nullopt},
+    {"PauseWithoutCtrl", {"Pause", "Pause"}, std::nullopt},
+    {"UnknownName", {"AudioVolumeUp", "AudioVolumeUp"}, std::nullopt},
 };
+
+// The bits the page sends for the modifiers held, each on its own and all
+// together.
+TEST(WebKeys, ModifierBitsSetTheirOwnModifier) {
+  struct Case {
+    int bits;
+    bool shift, ctrl, alt, alt_graph;
+  };
+  const Case cases[] = {
+      {0, false, false, false, false},
+      {static_cast<int>(ModifierBit::kShift), true, false, false, false},
+      {static_cast<int>(ModifierBit::kCtrl), false, true, false, false},
+      {static_cast<int>(ModifierBit::kAlt), false, false, true, false},
+      {static_cast<int>(ModifierBit::kAltGraph), false, false, false, true},
+      {15, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    BrowserKeyDown event;
+    event.shift = event.ctrl = event.alt = event.alt_graph = !c.shift;  // stale values are overwritten
+    SetModifierBits(c.bits, event);
+    EXPECT_EQ(event.shift, c.shift) << c.bits;
+    EXPECT_EQ(event.ctrl, c.ctrl) << c.bits;
+    EXPECT_EQ(event.alt, c.alt) << c.bits;
+    EXPECT_EQ(event.alt_graph, c.alt_graph) << c.bits;
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(WebKeys, BrowserKeyTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<KeyCase>& param_info) {

@@ -3,7 +3,6 @@
 // of those runs. QWIZARD_UPDATE_GOLDEN=1 writes them afresh.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,18 +10,18 @@
 
 #include "control/WholeRunKeys.h"
 #include "support/Files.h"
+#include "support/Golden.h"
 
 namespace qw {
 namespace {
 
 TEST(WebRunKeys, AreTheKeysOfTheWholeRuns) {
-  const bool update = std::getenv("QWIZARD_UPDATE_GOLDEN") && std::string(std::getenv("QWIZARD_UPDATE_GOLDEN")) == "1";
   const std::pair<char, const char*> flavours[] = {{'1', "mono"}, {'2', "cga"}, {'3', "ega"}};
   for (const auto& [key, name] : flavours) {
     const auto path =
         std::filesystem::path(QWIZARD_SOURCE_DIR) / "tests" / "web" / "runs" / (std::string(name) + ".keys");
     const std::string keys = test::RunKeys(key) + "\n";
-    if (update) {
+    if (test::UpdatingGoldens()) {
       std::filesystem::create_directories(path.parent_path());
       std::ofstream(path, std::ios::binary) << keys;
       continue;

@@ -19,6 +19,7 @@
 #include "presenters/window/WindowPresenter.h"
 #include "presenters/window/WindowTestSupport.h"
 #include "support/Harness.h"
+#include "support/KeyText.h"
 
 namespace qw::test {
 namespace {
@@ -367,7 +368,7 @@ TEST_P(WindowKeysTest, EventsGiveTheKeyForms) {
 }
 
 Key Ext(Scan s) { return ExtendedKey(s); }
-Key Ext(int scan) { return Key{'\0', static_cast<char>(scan)}; }
+using qw::test::Ext;
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, WindowKeysTest,
@@ -376,30 +377,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 PushText("7");
                                 PushText("0");
                               },
-                              {"7", "0"}},
-                      KeyCase{"TextOfSeveralCharacters", [] { PushText("aB?"); }, {"a", "B", "?"}},
-                      KeyCase{"AccentedLetterInCodePage437", [] { PushText("\xC3\xA9"); }, {"\x82"}},
+                              CharKeys("70")},
+                      KeyCase{"TextOfSeveralCharacters", [] { PushText("aB?"); }, CharKeys("aB?")},
+                      KeyCase{"AccentedLetterInCodePage437", [] { PushText("\xC3\xA9"); }, CharKeys("\x82")},
                       KeyCase{"CharacterWithoutCodePage437Dropped",
                               [] {
                                 PushText(
                                     "\xE2\x82\xAC"
                                     "1");
                               },
-                              {"1"}},
+                              CharKeys("1")},
                       KeyCase{"LetterKeyDownAloneGivesNothing", [] { PushKeyDown(SDL_SCANCODE_A); }, {}},
                       KeyCase{"Enter",
                               [] {
                                 PushKeyDown(SDL_SCANCODE_RETURN);
                                 PushKeyDown(SDL_SCANCODE_KP_ENTER);
                               },
-                              {"\r", "\r"}},
+                              CharKeys("\r\r")},
                       KeyCase{"EscapeBackspaceTab",
                               [] {
                                 PushKeyDown(SDL_SCANCODE_ESCAPE);
                                 PushKeyDown(SDL_SCANCODE_BACKSPACE);
                                 PushKeyDown(SDL_SCANCODE_TAB);
                               },
-                              {"\x1B", "\b", "\t"}},
+                              CharKeys("\x1B\b\t")},
                       KeyCase{"Arrows",
                               [] {
                                 PushKeyDown(SDL_SCANCODE_UP);
@@ -455,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 PushKeyDown(SDL_SCANCODE_KP_PERIOD, KMOD_NUM);
                                 PushText(".");
                               },
-                              {"8", "."}}),
+                              CharKeys("8.")}),
     [](const ::testing::TestParamInfo<KeyCase>& case_info) { return std::string(case_info.param.name); });
 
 struct BreakCase {
@@ -480,7 +481,7 @@ TEST_P(WindowBreakTest, BreakKeyIsPendingUntilCleared) {
   p->WaitForKey(screen);  // returns at once: the break is pending
   p->ClearBreak();
   EXPECT_EQ(p->PendingInterrupt().kind, Interrupt::Kind::kNone);
-  EXPECT_EQ(TakeAll(*p, screen), std::vector<Key>{"3"});
+  EXPECT_EQ(TakeAll(*p, screen), CharKeys("3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -562,7 +563,7 @@ TEST_F(WindowPresenterTest, KeysTypedDuringAPauseStayQueuedInOrder) {
   PushText("4");
   PushKeyDown(SDL_SCANCODE_RETURN);
   p->Sleep(screen, std::chrono::milliseconds(20));
-  EXPECT_EQ(TakeAll(*p, screen), (std::vector<Key>{"4", "\r"}));
+  EXPECT_EQ(TakeAll(*p, screen), CharKeys("4\r"));
 }
 
 // A paste far beyond what anyone types ahead: the first keys are kept, in
@@ -571,23 +572,23 @@ TEST_F(WindowPresenterTest, KeysTypedAheadAreBounded) {
   auto p = Open();
   ASSERT_NE(p, nullptr);
   Screen screen;
-  constexpr std::size_t kTyped = SdlWindowPresenter::kMaxWaitingKeys + 1000;
+  constexpr std::size_t kTyped = KeyQueue::kMaxWaitingKeys + 1000;
   std::vector<Key> typed;
   for (std::size_t i = 0; i < kTyped; i += 4) {
     std::string text;
     for (std::size_t k = i; k < i + 4; ++k) {
       text += static_cast<char>('0' + k % 10);
-      typed.push_back(text.substr(text.size() - 1));
+      typed.push_back(CharKey(text.back()));
     }
     PushText(text.c_str());
   }
   p->Sleep(screen, std::chrono::milliseconds(1));
   const std::vector<Key> taken = TakeAll(*p, screen);
-  ASSERT_EQ(taken.size(), SdlWindowPresenter::kMaxWaitingKeys);
+  ASSERT_EQ(taken.size(), KeyQueue::kMaxWaitingKeys);
   EXPECT_TRUE(std::equal(taken.begin(), taken.end(), typed.begin()));
   // Room again once they are taken.
   PushText("5");
-  EXPECT_EQ(TakeAll(*p, screen), std::vector<Key>{"5"});
+  EXPECT_EQ(TakeAll(*p, screen), CharKeys("5"));
 }
 
 TEST_F(WindowPresenterTest, FinishClosesTheWindowOnce) {
