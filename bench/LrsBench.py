@@ -66,7 +66,10 @@ def main():
                   (store_seconds, store_mb, file_seconds, file_mb))
             # Runs whose last lines were cut off still count as files.
             if from_store.split(b"\n", 1)[1] != from_file.split(b"\n", 1)[1]:
-                sys.exit("the store's report differs from the file's")
+                for name, text in (("store", from_store), ("file", from_file)):
+                    with open("lrs-bench-%s.txt" % name, "wb") as out:
+                        out.write(text)
+                sys.exit("the store's report differs from the file's: lrs-bench-store.txt, lrs-bench-file.txt")
         finally:
             store.stdin.close()
             store.wait(timeout=60)
