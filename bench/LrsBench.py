@@ -8,13 +8,16 @@ have left (bench/lrs-queue.mjs), starts Learning Locker's statements service
 on 127.0.0.1 (tests/lrs/store.mjs, from the tests' locked npm packages),
 then measures `qwizard lrs-send` sending the queue in batches, and `qwizard
 report --lrs` reading it all back, side by side with the report of the
-record file itself (which the store's report must equal). Each figure is the
-wall time and the largest resident set of the program (its ru_maxrss).
+record file itself (which the store's report must equal). The same queue is
+sent first to a store that takes every batch at once and keeps nothing
+(bench/null-store.mjs): the sender's own cost. Each figure is the wall time
+and the largest resident set of the program (its ru_maxrss).
 
     bench/LrsBench.py [PROGRAM [COUNT]]    (PROGRAM: build/qwizard)
 """
 import importlib.util
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -52,11 +55,21 @@ def main():
                                ACTIVITIES], check=True, capture_output=True, text=True).stdout.strip()
         print("queue: %s statements, %.0f MB; record: %.0f MB" %
               (made, os.path.getsize(queue) / 1e6, os.path.getsize(kept) / 1e6))
+        env = dict(os.environ, HOME=work, QWIZARD_LRS_AUTH="bench:bench")
+        shutil.copy(queue, os.path.join(work, "null.jsonl.lrs-queue"))
+        null = subprocess.Popen(["node", os.path.join(here, "null-store.mjs")], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            url = null.stdout.readline().strip()
+            seconds, mb, output = run(program, ["lrs-send", "--record=null.jsonl", "--lrs=" + url], work, env)
+            print("lrs-send to a store that keeps nothing: %.1f s, %.1f MB (%s)" % (seconds, mb, output.decode().strip()))
+        finally:
+            null.stdin.close()
+            null.wait(timeout=60)
         store = subprocess.Popen(["node", os.path.join(here, "..", "tests", "lrs", "store.mjs")],
                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         try:
             url = store.stdout.readline().strip()
-            env = dict(os.environ, HOME=work, QWIZARD_LRS_AUTH="bench:bench")
             seconds, mb, output = run(program, ["lrs-send", "--record=kept.jsonl", "--lrs=" + url], work, env)
             print("lrs-send: %.1f s, %.1f MB (%s)" % (seconds, mb, output.decode().strip()))
             store_seconds, store_mb, from_store = run(

@@ -7,9 +7,12 @@
 // program's statements are held to as well.
 //
 // The service's faults, worked around here: it listens on every interface
-// (loopback.cjs binds it to 127.0.0.1), its test auth takes any credentials
-// (so the tests give some, and check only that they are sent), and its
-// `more` link is not escaped when filtering by agent (the reader mends it).
+// (preload.cjs binds it to 127.0.0.1), its pages stop at a wrap of its
+// time-based ids (preload.cjs orders them), its test auth takes any
+// credentials (so the tests give some, and check only that they are sent),
+// and its `more` link is not escaped when filtering by agent (the reader
+// mends it). Batches past about 1,000 statements slow down with the square
+// of their size: the sender's are of 250.
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -51,7 +54,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export async function startStore(port = null) {
   port = port ?? await freePort();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qwizard-lrs-'));
-  const child = spawn(process.execPath, ['-r', path.join(here, 'loopback.cjs'), service], {
+  const child = spawn(process.execPath, ['-r', path.join(here, 'preload.cjs'), service], {
     cwd: dir,
     env: {
       ...process.env,
