@@ -347,17 +347,21 @@ describe('options in the address', () => {
     }
   });
 
-  test('an option for a terminal is refused as not for the page', async () => {
-    const context = await browser.newContext();
-    try {
-      const page = await newRunPage(context);
-      await page.goto(site.url + '?keys=keys.txt');
-      await page.locator('#message').waitFor({state: 'visible'});
-      assert.match(await page.locator('#message').textContent(), /^qwizard: bad option --keys=keys.txt: not for the/);
-    } finally {
-      await context.close();
-    }
-  });
+  // A Learning Record Store is named by the site, never by the address.
+  for (const option of ['keys=keys.txt', 'lrs=https://lrs.example/xapi/']) {
+    test(`?${option}: refused as not for the page`, async () => {
+      const context = await browser.newContext();
+      try {
+        const page = await newRunPage(context);
+        await page.goto(site.url + '?' + option);
+        await page.locator('#message').waitFor({state: 'visible'});
+        assert.ok((await page.locator('#message').textContent()).startsWith(
+            `qwizard: bad option --${option}: not for the`));
+      } finally {
+        await context.close();
+      }
+    });
+  }
 });
 
 test('the line-input cursor blinks with the period the program gives the page', async () => {
