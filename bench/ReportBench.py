@@ -133,13 +133,13 @@ def main():
         size_mb = os.path.getsize(record) / 1e6
         print("record: %d try lines, %.0f MB" % (tries, size_mb))
         ok = True
-        for fmt in ("text", "csv", "html"):
+        for fmt in ("text", "csv", "csv-facts", "csv-dates", "html"):
             runs = [measure(program, ["--format=" + fmt, record]) for _ in range(RUNS)]
             seconds = statistics.median(r[0] for r in runs)
             mb = max(r[1] for r in runs)
             good = seconds <= TARGET_SECONDS and mb <= TARGET_MB
             ok = ok and good
-            print("--format=%-4s  median %.2f s (best %.2f s)  max resident %.1f MB  %s" %
+            print("--format=%-9s  median %.2f s (best %.2f s)  max resident %.1f MB  %s" %
                   (fmt, seconds, min(r[0] for r in runs), mb, "ok" if good else "OVER TARGET"))
     sys.exit(0 if ok else 1)
 

@@ -2,8 +2,9 @@
 # program's targets.
 #
 # Installs the program (its window and Learning Record Store modules install
-# themselves: cmake/Modules.cmake), the desktop launcher and entry, the icons, the
-# manual page, the README and the Debian copyright and changelog. `cpack` in a
+# themselves: cmake/Modules.cmake), the desktop launcher and entry, the
+# AppStream metainfo, the icons, the manual page, the README and the Debian
+# copyright and changelog. `cpack` in a
 # folder configured with -DQWIZARD_TESTS=OFF -DQWIZARD_BENCHMARKS=OFF
 # -DCMAKE_INSTALL_PREFIX=/usr makes the .deb and its -dbgsym .ddeb
 # (tools/check-package.sh does that and checks the result with lintian).
@@ -61,6 +62,26 @@ set(QWIZARD_LAUNCHER ${CMAKE_INSTALL_PREFIX}/${QWIZARD_LAUNCHER_DIR}/qwizard-des
 file(RELATIVE_PATH QWIZARD_PROGRAM_FROM_LAUNCHER ${CMAKE_INSTALL_PREFIX}/${QWIZARD_LAUNCHER_DIR}
      ${CMAKE_INSTALL_FULL_BINDIR}/qwizard)
 configure_file(doc/qwizard.desktop.in ${QWIZARD_PACKAGE_DIR}/qwizard.desktop @ONLY)
+
+# The AppStream metainfo, by which software centres list the program: its
+# newest release is the changelog's top entry, dated as its trailer is. The
+# id is the reverse of the project's domain; it names the program in every
+# software centre, so it never changes once published.
+set(QWIZARD_APPSTREAM_ID example.qwizard.qwizard)
+file(STRINGS packaging/changelog QWIZARD_CHANGELOG_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT QWIZARD_CHANGELOG_TRAILER MATCHES ", ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: the newest entry's trailer has no date")
+endif()
+set(QWIZARD_RELEASE_DAY ${CMAKE_MATCH_1})
+set(QWIZARD_RELEASE_YEAR ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1")
+if(month LESS 10)
+  set(month 0${month})
+endif()
+set(QWIZARD_RELEASE_DATE ${QWIZARD_RELEASE_YEAR}-${month}-${QWIZARD_RELEASE_DAY})
+configure_file(doc/qwizard.metainfo.xml.in ${QWIZARD_PACKAGE_DIR}/${QWIZARD_APPSTREAM_ID}.metainfo.xml @ONLY)
 configure_file(packaging/qwizard-desktop.in ${QWIZARD_PACKAGE_DIR}/qwizard-desktop @ONLY)
 
 # The manual page and the changelog go in compressed, as Debian wants them
@@ -83,6 +104,7 @@ add_custom_target(qwizard_package_files ALL DEPENDS ${QWIZARD_COMPRESSED})
 install(TARGETS qwizard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${QWIZARD_PACKAGE_DIR}/qwizard-desktop DESTINATION ${QWIZARD_LAUNCHER_DIR})
 install(FILES ${QWIZARD_PACKAGE_DIR}/qwizard.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${QWIZARD_PACKAGE_DIR}/${QWIZARD_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 48 64 128 256)
   install(FILES doc/icons/qwizard-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME qwizard.png)

@@ -30,5 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string page = qw::RenderHtml(summary);
   if (page.find("<script") != std::string::npos) std::abort();
   qw::RenderCsv(summary);
+  qw::RenderCsvFacts(summary);
+  qw::RenderCsvDates(summary);
   return 0;
 }

@@ -6,18 +6,19 @@
 # The native build gives the glyph table's maker, fontgen.
 qwizard_build_web() {
     native=${1:-build}
-    qwizard_build "$native" fontgen || return 1
+    # Only fontgen is wanted of it: a new folder needs no test packages.
+    (qwizard_without_tests_unless_configured "$native" && qwizard_build "$native" fontgen) || return 1
     flags=""
     [ -n "$CI" ] && flags="-DQWIZARD_WERROR=ON"
     # emscripten 3.1.6's optimising link needs the Debian node modules.
     NODE_PATH=/usr/share/nodejs
     export NODE_PATH
-    if [ ! -f build-web/CMakeCache.txt ]; then
+    if ! qwizard_configured build-web; then
         # shellcheck disable=SC2086
         emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
             -DQWIZARD_HOST_FONTGEN="$(pwd)/$native/fontgen" $flags >/dev/null || return 1
     fi
-    cmake --build build-web -j"$(nproc)" || return 1
+    cmake --build build-web -j"${QWIZARD_JOBS:-$(nproc)}" || return 1
 }
 
 # npm for the browser tests' locked packages: Debian's npm when there is no
@@ -31,8 +32,8 @@ qwizard_ensure_npm() {
 }
 
 # The locked npm packages of a folder of tests (tests/web/: playwright-core,
-# pngjs; tests/lrs/: Learning Locker's statements service), installed once
-# and again only when the lock changes.
+# pngjs, axe-core; tests/lrs/: Learning Locker's statements service),
+# installed once and again only when the lock changes.
 #   qwizard_npm_packages FOLDER
 qwizard_npm_packages() {
     qwizard_ensure_npm || return 1

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds the Debian package in a folder of its own (the program and its window
 # module only, no tests or benchmarks, with Debian's build flags), checks it
-# with lintian and its desktop entry with desktop-file-validate, installs it
-# with its debug symbols, checks what they put in place, runs the installed
-# program and desktop launcher, and removes both again. Needs root (dpkg -i).
+# with lintian, its desktop entry with desktop-file-validate and its AppStream
+# metainfo with appstreamcli, installs it with its debug symbols, checks what
+# they put in place, runs the installed program and desktop launcher, and
+# removes both again. Needs root (dpkg -i).
 #   tools/check-package.sh [BUILD_DIR]       (default build-package)
 set -e
 cd "$(dirname "$0")/.."
@@ -42,6 +43,13 @@ echo "lintian: no errors, no warnings"
 
 dpkg -i "$deb" "$ddeb" >/dev/null
 desktop-file-validate /usr/share/applications/qwizard.desktop
+# What software centres list: the AppStream metainfo, valid (no network
+# asked), launching the desktop entry the package installs.
+metainfo=$(dpkg -L qwizard | grep '^/usr/share/metainfo/.*\.metainfo\.xml$' || true)
+[ -n "$metainfo" ] || { echo "the package installs no AppStream metainfo"; exit 1; }
+appstreamcli validate --no-net "$metainfo"
+grep -q '<launchable type="desktop-id">qwizard.desktop</launchable>' "$metainfo" ||
+    { echo "the metainfo does not launch qwizard.desktop"; exit 1; }
 launcher=/usr/libexec/qwizard/qwizard-desktop
 module=$(dpkg -L qwizard | grep '/qwizard-window\.so$')
 lrs_module=$(dpkg -L qwizard | grep '/qwizard-lrs\.so$')

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json: configure $build first"; exit 1; }
 # The generated glyph table must exist for the files that include it.
-cmake --build "$build" --target qwizard_platform -j"$(nproc)" >/dev/null
+cmake --build "$build" --target qwizard_platform -j"${QWIZARD_JOBS:-$(nproc)}" >/dev/null
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
@@ -17,7 +17,7 @@ sources=$(git ls-files 'src/*.cpp' 'tools/*.cpp' | while read -r f; do
     grep -q "\"file\": \"$(pwd)/$f\"" "$build/compile_commands.json" && echo "$f"
 done)
 echo "$sources" |
-    xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$log" 2>&1 || status=$?
+    xargs -P "${QWIZARD_JOBS:-$(nproc)}" -n 4 clang-tidy -p "$build" --quiet >"$log" 2>&1 || status=$?
 # Only the findings, each once (a header's finding comes from every file that
 # includes it).
 grep -E '(warning|error):' "$log" | sort -u || true

@@ -72,6 +72,12 @@ constexpr OptionHelp kOptionHelp[] = {
      "How a terminal shows the EGA/VGA page: as pixels (sixel or the kitty\n"
      "graphics protocol, where the terminal has them) or as block characters.\n"
      "auto asks the terminal."},
+    {"--blocks=auto|sextants",
+     "The characters of the EGA/VGA page as blocks in a terminal. auto (the\n"
+     "default) takes half blocks and box drawing, which every common font\n"
+     "has, and sextants (2 by 3 blocks, finer) in terminals known to draw\n"
+     "them themselves (kitty, foot, WezTerm). sextants takes them in any\n"
+     "terminal, for a font that has them."},
     {"--aspect=square|4:3",
      "The pixel shape in a window: square pixels, or the look of a 640 by 350\n"
      "picture on a 4:3 display."},
@@ -187,14 +193,7 @@ std::string HelpText() {
   for (const OptionHelp& option : kOptionHelp) {
     text += std::string("  ") + option.form + "\n      " + Indented(option.text, 6) + "\n";
   }
-  text += "\nThe report:\n  " + ReportUsage(2) +
-          "\n"
-          "      Reads learning records and prints a summary per learner and for the\n"
-          "      class: problems done by operation and try, the median time, the\n"
-          "      problems most often missed and the column patterns the digits show.\n"
-          "      --since and --until (YYYY-MM-DD, in UTC) keep the lines of those\n"
-          "      days, --learner one learner's. With --lrs=URL it reads the records\n"
-          "      from the Learning Record Store at URL instead of files.\n";
+  text += "\nThe report:\n  " + ReportUsage(2) + "\n" + ReportHelp();
   text += "\nSending the queue:\n  " + LrsSendUsage() +
           "\n"
           "      Sends to the Learning Record Store what runs with --lrs left in the\n"
@@ -232,9 +231,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (name == "--fullscreen") {
       ok = flag(o.presenter.fullscreen);
     } else if (!has_value && name.rfind("--", 0) == 0 &&
-               (name == "--display" || name == "--graphics" || name == "--aspect" || name == "--pause-scale" ||
-                name == "--seed-time" || name == "--keys" || name == "--snapshots" || name == "--record" ||
-                name == "--learner" || name == "--tables" || name == "--retry-missed")) {
+               (name == "--display" || name == "--graphics" || name == "--blocks" || name == "--aspect" ||
+                name == "--pause-scale" || name == "--seed-time" || name == "--keys" || name == "--snapshots" ||
+                name == "--record" || name == "--learner" || name == "--tables" || name == "--retry-missed")) {
       ok = bad("needs a value");
     } else if (name == "--display") {
       if (value == "auto")
@@ -256,6 +255,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         o.presenter.graphics = GraphicsChoice::kBlocks;
       else
         ok = bad("expected auto, pixels or blocks");
+    } else if (name == "--blocks") {
+      if (value == "auto")
+        o.presenter.blocks = BlockChoice::kAuto;
+      else if (value == "sextants")
+        o.presenter.blocks = BlockChoice::kSextants;
+      else
+        ok = bad("expected auto or sextants");
     } else if (name == "--aspect") {
       if (value == "square")
         o.presenter.aspect = Aspect::kSquare;

@@ -1,16 +1,20 @@
 #include "report/Patterns.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 namespace qw {
 
 const char* PatternName(ColumnPattern pattern) {
   switch (pattern) {
-    case ColumnPattern::kCarryForgotten: return "carry forgotten";
-    case ColumnPattern::kBorrowNotTaken: return "borrow not taken";
+    case ColumnPattern::kCarryForgottenTens: return "carry forgotten into the tens";
+    case ColumnPattern::kCarryForgottenHundreds: return "carry forgotten into the hundreds";
+    case ColumnPattern::kCarryForgottenThousands: return "carry forgotten into the thousands or above";
+    case ColumnPattern::kBorrowNotTakenTens: return "borrow not taken from the tens";
+    case ColumnPattern::kBorrowNotTakenHundreds: return "borrow not taken from the hundreds";
+    case ColumnPattern::kBorrowNotTakenThousands: return "borrow not taken from the thousands or above";
     case ColumnPattern::kPartialProductShifted: return "partial product shifted";
     case ColumnPattern::kPartialProductWrong: return "partial product wrong";
     case ColumnPattern::kDigitsReversed: return "digits reversed";
@@ -20,8 +24,12 @@ const char* PatternName(ColumnPattern pattern) {
 
 const char* PatternKey(ColumnPattern pattern) {
   switch (pattern) {
-    case ColumnPattern::kCarryForgotten: return "carry_forgotten";
-    case ColumnPattern::kBorrowNotTaken: return "borrow_not_taken";
+    case ColumnPattern::kCarryForgottenTens: return "carry_forgotten";
+    case ColumnPattern::kCarryForgottenHundreds: return "carry_forgotten_hundreds";
+    case ColumnPattern::kCarryForgottenThousands: return "carry_forgotten_thousands";
+    case ColumnPattern::kBorrowNotTakenTens: return "borrow_not_taken";
+    case ColumnPattern::kBorrowNotTakenHundreds: return "borrow_not_taken_hundreds";
+    case ColumnPattern::kBorrowNotTakenThousands: return "borrow_not_taken_thousands";
     case ColumnPattern::kPartialProductShifted: return "partial_product_shifted";
     case ColumnPattern::kPartialProductWrong: return "partial_product_wrong";
     case ColumnPattern::kDigitsReversed: return "digits_reversed";
@@ -46,6 +54,17 @@ std::string ProblemText(RecordOperation operation, double a, double b) {
   return NumberText(a) + sign + NumberText(b);
 }
 
+int DigitAt(std::int64_t n, int column) {
+  for (int i = 0; i < column; ++i) n /= 10;
+  return static_cast<int>(n % 10);
+}
+
+int DigitCount(std::int64_t n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
+
 namespace {
 
 // Numbers of the column forms are small whole numbers; anything else (a
@@ -64,30 +83,120 @@ std::int64_t Reversed(std::int64_t n) {
   return r;
 }
 
-// Carry forgotten (addition): the ones digits of a and b add up to 10 or
-// more, so a ten must be carried into the tens, and the answer is the sum
-// less 10: its ones digit is right and its tens one short, as when the
-// carried ten is never added in.   47 + 38 = 75 (right: 85).
-bool CarryForgotten(std::int64_t a, std::int64_t b, std::int64_t answer) {
-  return a % 10 + b % 10 >= 10 && answer == a + b - 10;
+std::int64_t PowerOfTen(int column) {
+  std::int64_t p = 1;
+  for (int i = 0; i < column; ++i) p *= 10;
+  return p;
 }
 
-// Borrow not taken (subtraction): the ones digit of a is below that of b, so
-// a ten must be borrowed from the tens, and the answer shows it was not
-// taken, in one of two forms:
-//  - the ones are right but the tens were not lowered: the answer is the
-//    difference plus 10 (134 - 57 = 87, right: 77);
-//  - nothing was borrowed at all: every column holds the larger digit less
-//    the smaller (134 - 57 = 123).
-bool BorrowNotTaken(std::int64_t a, std::int64_t b, std::int64_t answer) {
-  if (a < b || a % 10 >= b % 10) return false;
-  const std::int64_t right = a - b;
-  if (answer == right + 10) return true;
-  std::int64_t columns = 0;
-  std::int64_t place = 1;
-  for (std::int64_t x = a, y = b; x > 0 || y > 0; x /= 10, y /= 10, place *= 10)
-    columns += std::llabs(x % 10 - y % 10) * place;
-  return answer == columns && columns != right;
+// Columns as bits: bit c stands for column c (1 the tens, 2 the hundreds).
+using ColumnBits = unsigned;
+
+// Carry forgotten (addition): the carry into a column never added in. Each
+// carry left out makes the sum short by that column's place value and
+// changes nothing else that the other columns do with what they are given,
+// so the answer is the sum less 10 for a carry into the tens, 100 for one
+// into the hundreds, and so on: the columns of the carries are where the
+// shortfall has a 1. Worked again from the ones with those carries left
+// out, each must have been there to forget (the column to its right came to
+// ten or more) and the digits must come out as typed.
+//   47 + 38 = 75 (right: 85): the tens.   95 + 17 = 12 (right: 112): the
+//   hundreds.   56 + 78 = 24 (right: 134): no carry at all, both.
+ColumnBits CarriesForgotten(std::int64_t a, std::int64_t b, std::int64_t answer) {
+  const std::int64_t short_by = a + b - answer;
+  if (short_by <= 0) return 0;
+  ColumnBits forgotten = 0;
+  int column = 0;
+  for (std::int64_t rest = short_by; rest > 0; rest /= 10, ++column) {
+    const int digit = static_cast<int>(rest % 10);
+    if (digit > 1 || (column == 0 && digit != 0)) return 0;
+    if (digit == 1) forgotten |= 1u << column;
+  }
+  const int columns = std::max(DigitCount(a), DigitCount(b)) + 1;
+  int carry = 0;
+  std::int64_t worked = 0;
+  for (int c = 0; c < columns; ++c) {
+    const bool left_out = (forgotten >> c) & 1u;
+    if (left_out && carry == 0) return 0;  // no carry came into this column
+    const int sum = DigitAt(a, c) + DigitAt(b, c) + (left_out ? 0 : carry);
+    worked += (sum % 10) * PowerOfTen(c);
+    carry = sum / 10;
+  }
+  return worked == answer ? forgotten : 0;
+}
+
+// Borrow not taken (subtraction): worked from the ones, a column whose top
+// digit is the smaller needs a ten from the column on its left, which is
+// then one lower. A learner may slip at each column in one of two ways:
+//  - the ten taken for the column on the right, but this column not
+//    lowered (134 - 57 = 87, right: 77: the tens);
+//  - no ten taken at all, the smaller digit taken from the larger (134 - 57
+//    = 123: the ones took nothing from the tens, nor the tens from the
+//    hundreds; 139 - 78 = 141, right: 61: the hundreds).
+// The slips are looked for column by column, each step kept only while the
+// digit it gives is the one typed; of the ways that give the answer, the
+// one with the fewest slips is taken. The bits are the columns the ten
+// should have come from.
+class BorrowSearch {
+ public:
+  BorrowSearch(std::int64_t a, std::int64_t b, std::int64_t answer)
+      : a_(a), b_(b), answer_(answer), columns_(std::max(DigitCount(a), DigitCount(b))) {}
+
+  ColumnBits Find() {
+    Walk(0, 0, 0);
+    return found_ ? best_ : 0;
+  }
+
+ private:
+  static int Slips(ColumnBits bits) {
+    int n = 0;
+    for (; bits != 0; bits &= bits - 1) ++n;
+    return n;
+  }
+
+  void Walk(int column, int borrowed, ColumnBits slips) {
+    if (column == columns_) {
+      // Nothing is left to borrow from, and no digit typed is left over.
+      if (borrowed != 0 || answer_ / PowerOfTen(column) != 0 || slips == 0) return;
+      if (!found_ || Slips(slips) < Slips(best_)) best_ = slips;
+      found_ = true;
+      return;
+    }
+    const int top = DigitAt(a_, column);
+    const int bottom = DigitAt(b_, column);
+    const int typed = DigitAt(answer_, column);
+    Column(column, top - borrowed, slips, bottom, typed);
+    if (borrowed != 0) Column(column, top, slips | 1u << column, bottom, typed);  // not lowered
+  }
+
+  void Column(int column, int top, ColumnBits slips, int bottom, int typed) {
+    if (top >= bottom) {
+      if (top - bottom == typed) Walk(column + 1, 0, slips);
+      return;
+    }
+    if (top + 10 - bottom == typed) Walk(column + 1, 1, slips);
+    if (top >= 0 && bottom - top == typed) Walk(column + 1, 0, slips | 1u << (column + 1));  // nothing taken
+  }
+
+  std::int64_t a_;
+  std::int64_t b_;
+  std::int64_t answer_;
+  int columns_;
+  bool found_ = false;
+  ColumnBits best_ = 0;
+};
+
+// The pattern of a carry or borrow in `column` (1 the tens).
+ColumnPattern CarryPattern(int column) {
+  if (column == 1) return ColumnPattern::kCarryForgottenTens;
+  if (column == 2) return ColumnPattern::kCarryForgottenHundreds;
+  return ColumnPattern::kCarryForgottenThousands;
+}
+
+ColumnPattern BorrowPattern(int column) {
+  if (column == 1) return ColumnPattern::kBorrowNotTakenTens;
+  if (column == 2) return ColumnPattern::kBorrowNotTakenHundreds;
+  return ColumnPattern::kBorrowNotTakenThousands;
 }
 
 // Digits reversed: the right answer has two digits or more and does not
@@ -125,6 +234,13 @@ bool IsPartialRow(const RecordRow& row) {
 
 unsigned Bit(ColumnPattern pattern) { return 1u << static_cast<int>(pattern); }
 
+unsigned ColumnBitsAs(ColumnBits columns, ColumnPattern (*pattern_of)(int)) {
+  unsigned found = 0;
+  for (int column = 1; columns >> column != 0; ++column)
+    if ((columns >> column) & 1u) found |= Bit(pattern_of(column));
+  return found;
+}
+
 }  // namespace
 
 unsigned FindPatterns(const RecordLine& line) {
@@ -146,10 +262,9 @@ unsigned FindPatterns(const RecordLine& line) {
   const std::int64_t answer = Whole(line.answer);
   const std::int64_t right = Whole(line.expected);
   if (answer == right) return found;
-  if (line.operation == RecordOperation::kAddition && CarryForgotten(a, b, answer))
-    found |= Bit(ColumnPattern::kCarryForgotten);
-  if (line.operation == RecordOperation::kSubtraction && BorrowNotTaken(a, b, answer))
-    found |= Bit(ColumnPattern::kBorrowNotTaken);
+  if (line.operation == RecordOperation::kAddition) found |= ColumnBitsAs(CarriesForgotten(a, b, answer), CarryPattern);
+  if (line.operation == RecordOperation::kSubtraction && a >= b)
+    found |= ColumnBitsAs(BorrowSearch(a, b, answer).Find(), BorrowPattern);
   if (DigitsReversed(right, answer)) found |= Bit(ColumnPattern::kDigitsReversed);
   return found;
 }

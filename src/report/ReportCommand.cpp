@@ -19,7 +19,7 @@ namespace qw {
 
 namespace {
 
-enum class Format { kText, kCsv, kHtml };
+enum class Format { kText, kCsv, kCsvFacts, kCsvDates, kHtml };
 
 struct ReportOptions {
   Format format = Format::kText;
@@ -27,6 +27,7 @@ struct ReportOptions {
   std::vector<std::string> files;
   RecordFilter filter;
   bool help = false;
+  double fluent_seconds = kDefaultFluentSeconds;
 };
 
 // "YYYY-MM-DD".
@@ -67,12 +68,25 @@ bool ParseReportOptions(const std::vector<std::string>& args, bool has_source, R
         o.format = Format::kText;
       else if (value == "csv")
         o.format = Format::kCsv;
+      else if (value == "csv-facts")
+        o.format = Format::kCsvFacts;
+      else if (value == "csv-dates")
+        o.format = Format::kCsvDates;
       else if (value == "html")
         o.format = Format::kHtml;
       else {
-        error = "bad option " + arg + ": expected text, csv or html";
+        error = "bad option " + arg + ": expected text, csv, csv-facts, csv-dates or html";
         return false;
       }
+    } else if (name == "--fluent-seconds") {
+      char* end = nullptr;
+      const double seconds = std::strtod(value.c_str(), &end);
+      if (value.empty() || end != value.c_str() + value.size() || !(seconds >= kLeastFluentSeconds) ||
+          !(seconds <= kMostFluentSeconds)) {
+        error = "bad option " + arg + ": expected seconds from 0.1 to 99";
+        return false;
+      }
+      o.fluent_seconds = seconds;
     } else if (name == "--output") {
       if (value.empty()) {
         error = "bad option " + arg + ": needs a file name";
@@ -197,7 +211,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     return usage;
   }
   if (options.help) {
-    std::fprintf(out, "usage: %s\n", ReportUsage().c_str());
+    std::fprintf(out, "usage: %s\n%s", ReportUsage().c_str(), ReportHelp().c_str());
     return 0;
   }
   // Every fault of the files is told before the reading starts.
@@ -207,7 +221,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
   if (!options.output.empty() && !output.Open(options.output, options.files, error)) return fail(error);
 
   // A filtered report counts the files (or runs) that hold lines it keeps.
-  SummaryBuilder builder;
+  SummaryBuilder builder(options.fluent_seconds);
   bool kept_any = false;
   const auto add = [&](const RecordLine& line) {
     if (!Wanted(options.filter, line)) return;
@@ -243,6 +257,8 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
   switch (options.format) {
     case Format::kText: text = RenderText(summary); break;
     case Format::kCsv: text = RenderCsv(summary); break;
+    case Format::kCsvFacts: text = RenderCsvFacts(summary); break;
+    case Format::kCsvDates: text = RenderCsvDates(summary); break;
     case Format::kHtml: text = RenderHtml(summary); break;
   }
   if (!options.output.empty()) {

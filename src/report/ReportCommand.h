@@ -1,8 +1,8 @@
-// `qwizard report [--format=text|csv|html] [--output=FILE] [--since=DATE]
-// [--until=DATE] [--learner=NAME] FILE...`: reads learning records and
-// prints their summary. main hands it the arguments after the word "report",
-// and, for `--lrs=URL`, a source of record lines other than files (a
-// Learning Record Store) that it reads instead.
+// `qwizard report [--format=F] [--fluent-seconds=S] [--output=FILE]
+// [--since=D] [--until=D] [--learner=NAME] FILE...`: reads learning records
+// and prints their summary. main hands it the arguments after the word
+// "report", and, for `--lrs=URL`, a source of record lines other than files
+// (a Learning Record Store) that it reads instead.
 //
 // Statuses: 0 when the report was written (lines that could not be read are
 // warned about on stderr and skipped); 2, after one line on stderr, for a
@@ -18,13 +18,30 @@
 
 namespace qw {
 
-// The usage lines of the report, also shown by the program's --help (inline,
-// so that the browser build's help needs nothing of the report), the second
+// The usage lines of the report and what it does, also shown by the
+// program's --help (inline, so that the browser build's help needs nothing
+// of the report). Lines of at most 80 columns, the usage's second line
 // indented to stand under the first's options when the first is `indent`
 // characters in.
 inline std::string ReportUsage(std::size_t indent = 7) {
-  return "qwizard report [--format=text|csv|html] [--output=FILE] [--since=DATE]\n" + std::string(indent + 15, ' ') +
-         "[--until=DATE] [--learner=NAME] FILE... | --lrs=URL";
+  return "qwizard report [--format=F] [--fluent-seconds=S] [--output=FILE]\n" + std::string(indent + 15, ' ') +
+         "[--since=D] [--until=D] [--learner=NAME] FILE...|--lrs=URL";
+}
+inline std::string ReportHelp() {
+  return "      Reads learning records and prints a summary per learner and for the\n"
+         "      class: problems done by operation and try, the median time, the\n"
+         "      problems most often missed, the column patterns the digits show and\n"
+         "      the facts worked at the first try, with those that are fluent.\n"
+         "      --format=F: text (the default); csv, a row per learner and\n"
+         "      operation; csv-facts, a row per learner and fact; csv-dates, a row\n"
+         "      per learner and date; html, one page with plots.\n"
+         "      --fluent-seconds=S: a fact is fluent when right at the first try\n"
+         "      within S seconds at least half the times (0.1 to 99; 6 if not given).\n"
+         "      --output=FILE: the report written whole to FILE.\n"
+         "      --since=D, --until=D: only the lines of those days (YYYY-MM-DD, in\n"
+         "      UTC, both included); --learner=NAME: only that learner's.\n"
+         "      --lrs=URL: the records read from the Learning Record Store at URL\n"
+         "      instead of files, each run counted as a file.\n";
 }
 
 // Which lines the report keeps: a learner's, and those of the days from

@@ -1,7 +1,8 @@
-// The report's three forms, made from a Summary: text for the screen, CSV
-// for a spreadsheet (one row per learner and operation), and one HTML page
-// with its plots drawn as inline SVG (no script, nothing fetched). Called by
-// ReportCommand.
+// The report's forms, made from a Summary: text for the screen, CSV for a
+// spreadsheet (one row per learner and operation; the facts, one row per
+// learner and fact; the dates, one row per learner and date), and one HTML
+// page with its plots drawn as inline SVG (no script, nothing fetched).
+// Called by ReportCommand.
 #pragma once
 
 #include <string>
@@ -12,6 +13,8 @@ namespace qw {
 
 std::string RenderText(const Summary& summary);
 std::string RenderCsv(const Summary& summary);
+std::string RenderCsvFacts(const Summary& summary);
+std::string RenderCsvDates(const Summary& summary);
 std::string RenderHtml(const Summary& summary);
 
 // A time in seconds as the report shows it: "4.4 s", "14 s", "0.45 s".

@@ -46,9 +46,13 @@ std::optional<double> TimeHistogram::MedianMs() const {
   return LowestMs(kBuckets - 1);
 }
 
+double RoundedMs(double ms) { return TimeHistogram::LowestMs(TimeHistogram::BucketOf(ms)); }
+
 // --- DayTimes ---
 
 void DayTimes::Add(double ms) {
+  if (count_ == 0 || ms < least_ms_) least_ms_ = ms;
+  if (count_ == 0 || ms > most_ms_) most_ms_ = ms;
   int bucket = 0;
   if (ms > 100) bucket = std::min(kBuckets - 1, static_cast<int>(10 * std::log10(ms / 100)));
   std::uint32_t& cell = counts_[static_cast<std::size_t>(bucket)];
@@ -66,11 +70,11 @@ std::optional<double> DayTimes::MedianMs() const {
       // Spread the bucket's times evenly over it (on the log scale its
       // buckets have), so that medians move smoothly from day to day.
       const double within = (static_cast<double>(middle - before) - 0.5) / here;
-      return 100 * std::pow(10.0, (i + within) / 10);
+      return std::clamp(100 * std::pow(10.0, (i + within) / 10), least_ms_, most_ms_);
     }
     before += here;
   }
-  return 100 * std::pow(10.0, kBuckets / 10.0);
+  return most_ms_;
 }
 
 // --- MissCounter ---
@@ -153,6 +157,44 @@ PatternTally PatternOverall(const LearnerSummary& learner, ColumnPattern pattern
   return all;
 }
 
+const FactTally* TallyOf(const LearnerSummary& learner, int fact) {
+  if (!learner.facts || fact < 0 || fact >= kFactCount) return nullptr;
+  const FactTally& tally = (*learner.facts)[static_cast<std::size_t>(fact)];
+  return tally.tries == 0 ? nullptr : &tally;
+}
+
+FactsMet FactsMetOf(const LearnerSummary& learner, RecordOperation operation) {
+  FactsMet counts;
+  if (!learner.facts) return counts;
+  const FactGridShape shape = GridShape(operation);
+  const int first = FactIndex(operation, shape.first, shape.first);
+  for (int fact = first; fact < first + shape.size * shape.size; ++fact) {
+    const FactTally* tally = TallyOf(learner, fact);
+    if (!tally) continue;
+    ++counts.met;
+    if (IsFluent(tally->tries, tally->right_in_time)) ++counts.fluent;
+  }
+  return counts;
+}
+
+std::vector<DayFluency> FluencyByDate(const LearnerSummary& learner) {
+  std::vector<DayFluency> days;
+  days.reserve(learner.fact_days.size());
+  for (const auto& [day, facts] : learner.fact_days) {
+    DayFluency one;
+    one.day = day;
+    one.facts.met = facts.size();
+    for (const DayFact& fact : facts) one.facts.fluent += fact.fluent() ? 1 : 0;
+    days.push_back(one);
+  }
+  return days;
+}
+
+int Percent(std::uint64_t part, std::uint64_t whole) {
+  if (whole == 0) return 0;
+  return static_cast<int>((200 * part + whole) / (2 * whole));
+}
+
 // --- dates ---
 
 // Days from civil dates and back (the proleptic Gregorian calendar), after
@@ -194,7 +236,8 @@ std::string DateOfDays(std::int32_t days) {
 
 // --- SummaryBuilder ---
 
-SummaryBuilder::SummaryBuilder() : class_(std::make_unique<LearnerSummary>("whole class", kClassMissCapacity)) {}
+SummaryBuilder::SummaryBuilder(double fluent_seconds)
+    : class_(std::make_unique<LearnerSummary>("whole class", kClassMissCapacity)), fluent_ms_(fluent_seconds * 1000) {}
 
 LearnerSummary& SummaryBuilder::LearnerFor(const std::string& name) {
   // Lines of one learner mostly come together.
@@ -230,9 +273,66 @@ void Tally(PatternTally& tally, const std::string& time, const std::string& exam
   }
 }
 
+// Past `most` entries in `dated` (a map by date, or by date and operation)
+// the earliest date goes, and lines of it or before are no longer counted
+// by date.
+template <typename Map, typename DayOf>
+void LetEarliestGo(LearnerSummary& s, Map& dated, std::size_t most, DayOf day_of) {
+  while (dated.size() > most) {
+    const std::int32_t earliest = day_of(dated.begin()->first);
+    s.dates_from = std::max(s.dates_from, earliest + 1);
+    while (!dated.empty() && day_of(dated.begin()->first) == earliest) dated.erase(dated.begin());
+  }
+}
+
+// A day's fact, found or made in its place (the facts of a day are kept in
+// order).
+DayFact& DayFactOf(std::vector<DayFact>& facts, int fact) {
+  auto at = std::lower_bound(facts.begin(), facts.end(), fact,
+                             [](const DayFact& held, int wanted) { return held.fact() < wanted; });
+  if (at == facts.end() || at->fact() != fact) at = facts.insert(at, DayFact(fact));
+  return *at;
+}
+
 }  // namespace
 
-void SummaryBuilder::AddTry(LearnerSummary& s, const RecordLine& line, std::optional<double> problem_ms) {
+void SummaryBuilder::AddFacts(LearnerSummary& s, const TryFacts& facts, std::optional<std::int32_t> day) {
+  if (facts.count == 0) return;
+  if (!s.facts) s.facts = std::make_unique<std::array<FactTally, kFactCount>>();
+  std::vector<DayFact>* day_facts = nullptr;
+  const bool by_date = day && *day >= s.dates_from;
+  if (by_date && day_at_.learner == &s && day_at_.day == *day) {
+    day_facts = day_at_.facts;
+  } else if (by_date) {
+    auto at = s.fact_days.try_emplace(*day).first;
+    if (s.fact_days.size() > kMostDates) {
+      LetEarliestGo(s, s.fact_days, kMostDates, [](std::int32_t d) { return d; });
+      at = s.fact_days.find(*day);
+    }
+    if (at != s.fact_days.end()) day_facts = &at->second;
+    // Held for the next try (the date let go above may have been the one
+    // held before).
+    day_at_ = {&s, *day, day_facts};
+  }
+  for (int i = 0; i < facts.count; ++i) {
+    const FactScore& score = facts.scores[i];
+    FactTally& tally = (*s.facts)[static_cast<std::size_t>(score.fact)];
+    const bool fluent_try = score.right && facts.in_time;
+    if (tally.tries == UINT32_MAX) continue;
+    ++tally.tries;
+    tally.right += score.right ? 1 : 0;
+    tally.right_in_time += fluent_try ? 1 : 0;
+    if (facts.time_bucket >= 0) {
+      if (!tally.times) tally.times = std::make_unique<FactTimes>();
+      tally.times->AddTo(facts.time_bucket);
+    }
+    if (!day_facts) continue;
+    DayFactOf(*day_facts, score.fact).Add(fluent_try);
+  }
+}
+
+void SummaryBuilder::AddTry(LearnerSummary& s, const RecordLine& line, std::optional<double> problem_ms,
+                            std::optional<std::int32_t> day) {
   OperationSummary& op = s.of(line.operation);
   ++op.tries;
   ProblemKey key;
@@ -255,10 +355,18 @@ void SummaryBuilder::AddTry(LearnerSummary& s, const RecordLine& line, std::opti
   } else {
     ++op.outcomes.wrong;
   }
-  if (problem_ms) {
-    op.times.Add(*problem_ms);
-    if (const auto days = DaysOfDate(line.Date())) s.days[{*days, line.operation}].Add(*problem_ms);
+  if (!problem_ms) return;
+  op.times.Add(*problem_ms);
+  if (!day || *day < s.dates_from) return;
+  // A date holds at most one entry per operation.
+  constexpr std::size_t kMostEntries = kMostDates * kOperationCount;
+  auto at = s.days.try_emplace({*day, line.operation}).first;
+  if (s.days.size() > kMostEntries) {
+    LetEarliestGo(s, s.days, kMostEntries,
+                  [](const std::pair<std::int32_t, RecordOperation>& held) { return held.first; });
+    at = s.days.find({*day, line.operation});
   }
+  if (at != s.days.end()) at->second.Add(*problem_ms);
 }
 
 void SummaryBuilder::Add(const RecordLine& line) {
@@ -301,8 +409,15 @@ void SummaryBuilder::Add(const RecordLine& line) {
   } else {
     pending_.emplace(pending_key, now);
   }
-  AddTry(learner, line, problem_ms);
-  AddTry(*class_, line, problem_ms);
+  const auto day = DaysOfDate(line.Date());
+  AddTry(learner, line, problem_ms, day);
+  AddTry(*class_, line, problem_ms, day);
+  TryFacts facts;
+  facts.count = FactsOfTry(line, facts.scores);
+  if (facts.count == 0) return;
+  if (line.ms >= 0) facts.time_bucket = FactTimes::BucketOf(line.ms);
+  facts.in_time = WithinThreshold(line.ms, fluent_ms_);
+  AddFacts(learner, facts, day);  // the class's are its learners', summed at the end
 }
 
 void SummaryBuilder::EndFile() {
@@ -310,9 +425,36 @@ void SummaryBuilder::EndFile() {
   pending_.clear();  // the runs of a file are all in that file
 }
 
+namespace {
+
+// The class's facts: every learner's first tries, added up.
+void AddFactsOf(LearnerSummary& whole_class, const LearnerSummary& learner) {
+  if (!learner.facts) return;
+  if (!whole_class.facts) whole_class.facts = std::make_unique<std::array<FactTally, kFactCount>>();
+  for (std::size_t i = 0; i < kFactCount; ++i) {
+    const FactTally& one = (*learner.facts)[i];
+    if (one.tries == 0) continue;
+    FactTally& all = (*whole_class.facts)[i];
+    auto sum = [](std::uint32_t x, std::uint32_t y) {
+      return static_cast<std::uint32_t>(std::min<std::uint64_t>(UINT32_MAX, std::uint64_t{x} + y));
+    };
+    all.tries = sum(all.tries, one.tries);
+    all.right = sum(all.right, one.right);
+    all.right_in_time = sum(all.right_in_time, one.right_in_time);
+    if (!one.times) continue;
+    if (!all.times) all.times = std::make_unique<FactTimes>();
+    all.times->Merge(*one.times);
+  }
+}
+
+}  // namespace
+
 Summary SummaryBuilder::Finish() {
   Summary summary;
-  for (auto& [name, learner] : learners_) summary.learners.push_back(std::move(learner));
+  for (auto& [name, learner] : learners_) {
+    AddFactsOf(*class_, *learner);
+    summary.learners.push_back(std::move(learner));
+  }
   summary.whole_class = std::move(class_);
   summary.files = files_;
   summary.lines = lines_;

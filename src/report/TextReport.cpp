@@ -1,6 +1,9 @@
 // The report as text: per learner, then for the whole class, a table of the
-// operations, the problems most often missed and the column patterns.
+// operations, the problems most often missed, the column patterns and the
+// facts met.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "report/ReportFormats.h"
@@ -26,7 +29,26 @@ std::string Span(const LearnerSummary& s) {
   return first == last ? first : first + " to " + last;
 }
 
-void Section(std::string& out, const LearnerSummary& s, std::size_t most_missed) {
+// The facts met, operation by operation in the order of their grids: a row
+// each with its first tries, how many were right, their median time and
+// whether it is fluent.
+void Facts(std::string& out, const LearnerSummary& s, double fluent_seconds) {
+  if (!s.facts) return;
+  out +=
+      "  Facts at the first try (fluent: right within " + NumberText(fluent_seconds) + " s at least half the times):\n";
+  out += "    " + Padded("fact", 10, false) + Padded("tries", 7, true) + Padded("right", 7, true) +
+         Padded("median time", 13, true) + "  fluent\n";
+  for (int fact = 0; fact < kFactCount; ++fact) {
+    const FactTally* tally = TallyOf(s, fact);
+    if (!tally) continue;
+    const auto median = tally->times ? tally->times->MedianMs() : std::nullopt;
+    out += "    " + Padded(FactText(FactAt(fact)), 10, false) + Padded(Count(tally->tries), 7, true) +
+           Padded(Count(tally->right), 7, true) + Padded(median ? SecondsText(*median) : "-", 13, true) +
+           (IsFluent(tally->tries, tally->right_in_time) ? "  yes\n" : "  no\n");
+  }
+}
+
+void Section(std::string& out, const LearnerSummary& s, std::size_t most_missed, double fluent_seconds) {
   out += "  operation        problems  1st try  2nd try  3rd try    wrong  median time\n";
   bool any = false;
   for (RecordOperation operation : kOperations) {
@@ -52,15 +74,18 @@ void Section(std::string& out, const LearnerSummary& s, std::size_t most_missed)
     out += "\n";
   }
 
-  bool heading = false;
-  for (ColumnPattern pattern : kColumnPatterns) {
+  // The names padded to the longest shown, so that the counts line up.
+  std::size_t name_width = 0;
+  for (ColumnPattern pattern : kPatternsShown)
+    if (PatternOverall(s, pattern).count != 0) name_width = std::max(name_width, std::strlen(PatternName(pattern)));
+  if (name_width != 0) out += "  Column patterns:\n";
+  for (ColumnPattern pattern : kPatternsShown) {
     const PatternTally tally = PatternOverall(s, pattern);
     if (tally.count == 0) continue;
-    if (!heading) out += "  Column patterns:\n";
-    heading = true;
-    out += "    " + Padded(PatternName(pattern), 24, false) + Padded(Count(tally.count), 6, true) + "  e.g. " +
+    out += "    " + Padded(PatternName(pattern), name_width, false) + Padded(Count(tally.count), 6, true) + "  e.g. " +
            tally.example + "\n";
   }
+  Facts(out, s, fluent_seconds);
 }
 
 // Names come from the records: a control character in one (an escape
@@ -98,11 +123,11 @@ std::string RenderText(const Summary& summary) {
     const std::string learner_span = Span(*learner);
     if (!learner_span.empty()) out += ", " + learner_span;
     out += ", " + Count(learner->runs) + (learner->runs == 1 ? " run" : " runs") + "\n";
-    Section(out, *learner, 5);
+    Section(out, *learner, 5, summary.fluent_seconds);
   }
   out += "\nWhole class: " + Count(summary.learners.size()) +
          (summary.learners.size() == 1 ? " learner" : " learners") + "\n";
-  Section(out, *summary.whole_class, 10);
+  Section(out, *summary.whole_class, 10, summary.fluent_seconds);
   return Printable(out);
 }
 

@@ -41,6 +41,7 @@ TEST(CommandLine, BadOptionsGiveStatus2AndNameTheOption) {
       {"--pause-scale=abc", "--pause-scale=abc"},
       {"--seed-time=90000", "--seed-time=90000"},
       {"--graphics", "--graphics"},
+      {"--blocks=quadrants", "--blocks=quadrants"},
       {"--help=yes", "--help=yes"},
   };
   for (const Case& c : cases) {
@@ -173,13 +174,14 @@ TEST(Options, Parsing) {
   Options o;
   std::string error;
   ASSERT_TRUE(ParseOptions({"--display=headless", "--pause-scale=0", "--seed-time=3600.25", "--graphics=blocks",
-                            "--aspect=4:3", "--fullscreen", "--keys=k", "--snapshots=s"},
+                            "--blocks=sextants", "--aspect=4:3", "--fullscreen", "--keys=k", "--snapshots=s"},
                            o, error))
       << error;
   EXPECT_EQ(o.display, DisplayChoice::kHeadless);
   EXPECT_EQ(o.pause_scale, 0);
   EXPECT_EQ(o.seed_time, 3600.25);
   EXPECT_EQ(o.presenter.graphics, GraphicsChoice::kBlocks);
+  EXPECT_EQ(o.presenter.blocks, BlockChoice::kSextants);
   EXPECT_EQ(o.presenter.aspect, Aspect::kFourThree);
   EXPECT_TRUE(o.presenter.fullscreen);
   EXPECT_EQ(o.keys_file, "k");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,18 @@
 #include "support/Files.h"
 #include "support/Harness.h"
 #include "support/Png.h"
+#include "support/TryLine.h"
 
 namespace qw {
 namespace {
 
 const std::string kFixtures = QWIZARD_SOURCE_DIR "/tests/report/fixtures/";
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++count;
+  return count;
+}
 
 std::string ClassPage() {
   SummaryBuilder builder;
@@ -40,14 +48,81 @@ TEST(HtmlReport, NeedsNothingFromOutside) {
   EXPECT_EQ(page.find("http"), std::string::npos);  // no link, no fetched font or style
   EXPECT_EQ(page.find("src="), std::string::npos);
   EXPECT_EQ(page.find("url("), std::string::npos);
-  // The whole class and each learner, each with its bars and its times.
-  for (const char* heading : {"<h2>Whole class</h2>", "<h2>ann</h2>", "<h2>ben</h2>"})
+  // One main landmark with one h1; the whole class and each learner in a
+  // section, each with its bars and its times, a learner's with the facts
+  // fluent by date.
+  EXPECT_NE(page.find("<meta name=\"viewport\""), std::string::npos);
+  EXPECT_EQ(Occurrences(page, "<main>"), 1u);
+  EXPECT_EQ(Occurrences(page, "<h1>"), 1u);
+  for (const char* heading : {">Whole class</h2>", ">ann</h2>", ">ben</h2>"})
     EXPECT_NE(page.find(heading), std::string::npos) << heading;
-  std::size_t bars = 0, times = 0;
-  for (std::size_t at = 0; (at = page.find("<svg class=\"bars\"", at)) != std::string::npos; ++at) ++bars;
-  for (std::size_t at = 0; (at = page.find("<svg class=\"times\"", at)) != std::string::npos; ++at) ++times;
-  EXPECT_EQ(bars, 3u);
-  EXPECT_EQ(times, 3u);
+  EXPECT_EQ(Occurrences(page, "<section class=\"part learner\""), 2u);
+  EXPECT_EQ(Occurrences(page, "<svg class=\"bars\""), 3u);
+  EXPECT_EQ(Occurrences(page, "<svg class=\"times\""), 3u);
+  EXPECT_EQ(Occurrences(page, "<svg class=\"fluency\""), 2u);
+}
+
+RecordLine Try(const std::string& learner, RecordOperation op, double a, double b, int try_number, bool right,
+               double ms) {
+  static double problem = 0;
+  RecordLine line = test::TryLine(op, a, b, a * b, right ? a * b : a * b + 1);
+  line.learner = learner;
+  line.time = "2026-12-01T09:00:00.000Z";
+  if (try_number == 1) ++problem;
+  line.problem = problem;
+  line.try_number = try_number;
+  line.ms = ms;
+  return line;
+}
+
+std::string PageOf(const std::vector<RecordLine>& lines) {
+  SummaryBuilder builder;
+  for (const RecordLine& line : lines) builder.Add(line);
+  return RenderHtml(builder.Finish());
+}
+
+// Every number that a plot draws, labels, gives as a tooltip or states in
+// its name is the number the tables write.
+TEST(HtmlReport, EveryNumberOnThePageAsTheTablesRoundIt) {
+  using Op = RecordOperation;
+  struct Case {
+    const char* name;
+    std::vector<RecordLine> lines;
+    std::vector<std::string> shows;
+  };
+  const Case cases[] = {
+      {"a day of times of 0",
+       {Try("kim", Op::kMultiplication, 7, 8, 1, true, 0), Try("kim", Op::kMultiplication, 6, 8, 1, true, 0)},
+       {"<title>multiplication, 2026-12-01: 0 s</title>", ">0 s</text>", "multiplication: 2026-12-01: 0 s",
+        "title=\"7 x 8: 1 of 1 right at the first try, median 0 s, fluent\""}},
+      {"times of 0.15 s: the axis in steps of 0.05 s",
+       {Try("kim", Op::kMultiplication, 7, 8, 1, true, 150)},
+       {">0.05 s</text>", ">0.1 s</text>", ">0.15 s</text>", "<title>multiplication, 2026-12-01: 0.15 s</title>"}},
+      {"a time of 2.23872 s is 2.2 s, in the table as in the plot",
+       {Try("kim", Op::kMultiplication, 7, 8, 1, true, 2238.72113856834)},
+       {"<td>2.2 s</td>", "<title>multiplication, 2026-12-01: 2.2 s</title>", "multiplication: 2026-12-01: 2.2 s",
+        "median 2.2 s, fluent", "<span class=\"t\">2.2 s</span>"}},
+      {"3 of 8 right at the first try: 38%",
+       {Try("kim", Op::kMultiplication, 2, 2, 1, true, 3000), Try("kim", Op::kMultiplication, 2, 3, 1, true, 3000),
+        Try("kim", Op::kMultiplication, 2, 4, 1, true, 3000), Try("kim", Op::kMultiplication, 2, 5, 1, false, 3000),
+        Try("kim", Op::kMultiplication, 2, 5, 2, true, 3000), Try("kim", Op::kMultiplication, 2, 6, 1, false, 3000),
+        Try("kim", Op::kMultiplication, 2, 6, 2, true, 3000), Try("kim", Op::kMultiplication, 2, 7, 1, false, 3000),
+        Try("kim", Op::kMultiplication, 2, 7, 2, true, 3000), Try("kim", Op::kMultiplication, 2, 8, 1, false, 3000),
+        Try("kim", Op::kMultiplication, 2, 8, 2, true, 3000), Try("kim", Op::kMultiplication, 2, 9, 1, false, 3000),
+        Try("kim", Op::kMultiplication, 2, 9, 2, true, 3000)},
+       {">38% first</text>", "3 at the 1st try (38%), 5 at the 2nd", "<title>multiplication, 1st try: 3 of 8 (38%)",
+        "2026-12-01: 3 of 8 facts fluent (38%)"}},
+      {"every problem right at the first try: the whole label",
+       {Try("kim", Op::kMultiplication, 7, 8, 1, true, 3000)},
+       {">100% first</text>", "<title>2026-12-01: 1 of 1 facts fluent (100%)</title>"}},
+  };
+  const std::regex long_fraction("[0-9]\\.[0-9]{3,}");
+  for (const Case& c : cases) {
+    const std::string page = PageOf(c.lines);
+    for (const std::string& shown : c.shows) EXPECT_NE(page.find(shown), std::string::npos) << c.name << ": " << shown;
+    // Nothing on the page, number or coordinate, has more than two decimals.
+    EXPECT_FALSE(std::regex_search(page, long_fraction)) << c.name;
+  }
 }
 
 std::string FindChromium() {

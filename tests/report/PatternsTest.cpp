@@ -5,22 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/TryLine.h"
+
 namespace qw {
 namespace {
 
 RecordLine Try(RecordOperation op, double a, double b, double expected, double answer) {
-  RecordLine line;
-  line.type = RecordType::kTry;
-  line.learner = "ann";
-  line.operation = op;
-  line.a = a;
-  line.b = b;
-  line.expected = expected;
-  line.answer = answer;
-  line.has_answer = true;
-  line.try_number = 1;
-  line.correct = answer == expected;
-  return line;
+  return test::TryLine(op, a, b, expected, answer);
 }
 
 // A worksheet try of a x b with its first and second partial products as
@@ -51,17 +42,40 @@ TEST(FindPatterns, EachPatternOnATryMadeToShowIt) {
     unsigned want;
   };
   const Case cases[] = {
-      {"carry forgotten: 47 + 38 = 75", Try(Op::kAddition, 47, 38, 85, 75), Bits({P::kCarryForgotten})},
+      {"carry forgotten: 47 + 38 = 75", Try(Op::kAddition, 47, 38, 85, 75), Bits({P::kCarryForgottenTens})},
       {"carry forgotten past the hundreds: 95 + 17 = 102", Try(Op::kAddition, 95, 17, 112, 102),
-       Bits({P::kCarryForgotten})},
+       Bits({P::kCarryForgottenTens})},
+      {"the carry into the hundreds not written: 95 + 17 = 12", Try(Op::kAddition, 95, 17, 112, 12),
+       Bits({P::kCarryForgottenHundreds})},
+      {"the carry into the hundreds forgotten: 56 + 78 = 34", Try(Op::kAddition, 56, 78, 134, 34),
+       Bits({P::kCarryForgottenHundreds})},
+      {"no carry at all: 56 + 78 = 24", Try(Op::kAddition, 56, 78, 134, 24),
+       Bits({P::kCarryForgottenTens, P::kCarryForgottenHundreds})},
+      {"the tens' carry forgotten leaves none for the hundreds: 45 + 55 = 90", Try(Op::kAddition, 45, 55, 100, 90),
+       Bits({P::kCarryForgottenTens})},
+      {"the carry into the thousands: 345 + 678 = 23", Try(Op::kAddition, 345, 678, 1023, 23),
+       Bits({P::kCarryForgottenThousands})},
       {"no carry to forget: 41 + 27 = 58", Try(Op::kAddition, 41, 27, 68, 58), 0},
+      {"the hundreds left off, with no carry there: 141 + 27 = 68", Try(Op::kAddition, 141, 27, 168, 68), 0},
       {"ones wrong as well: 47 + 38 = 74", Try(Op::kAddition, 47, 38, 85, 74), 0},
+      {"two short in the tens: 47 + 38 = 65", Try(Op::kAddition, 47, 38, 85, 65), 0},
       {"borrow taken but the tens not lowered: 134 - 57 = 87", Try(Op::kSubtraction, 134, 57, 77, 87),
-       Bits({P::kBorrowNotTaken})},
+       Bits({P::kBorrowNotTakenTens})},
       {"nothing borrowed, smaller from larger: 134 - 57 = 123", Try(Op::kSubtraction, 134, 57, 77, 123),
-       Bits({P::kBorrowNotTaken})},
+       Bits({P::kBorrowNotTakenTens, P::kBorrowNotTakenHundreds})},
+      {"the ones smaller from larger, the tens right: 134 - 57 = 83", Try(Op::kSubtraction, 134, 57, 77, 83),
+       Bits({P::kBorrowNotTakenTens})},
+      {"no borrow from the hundreds for the tens: 139 - 78 = 141", Try(Op::kSubtraction, 139, 78, 61, 141),
+       Bits({P::kBorrowNotTakenHundreds})},
+      {"the hundreds not lowered: 139 - 78 = 161", Try(Op::kSubtraction, 139, 78, 61, 161),
+       Bits({P::kBorrowNotTakenHundreds})},
+      {"a 0 in the tens not lowered: 100 - 1 = 109", Try(Op::kSubtraction, 100, 1, 99, 109),
+       Bits({P::kBorrowNotTakenTens})},
+      {"the thousands not lowered: 2345 - 1560 = 1785", Try(Op::kSubtraction, 2345, 1560, 785, 1785),
+       Bits({P::kBorrowNotTakenThousands})},
       {"no borrow needed: 158 - 23 = 145", Try(Op::kSubtraction, 158, 23, 135, 145), 0},
       {"borrow needed, another slip: 134 - 57 = 76", Try(Op::kSubtraction, 134, 57, 77, 76), 0},
+      {"a number taken from a smaller one: 57 - 134", Try(Op::kSubtraction, 57, 134, -77, 123), 0},
       {"digits reversed: 47 + 38 = 58", Try(Op::kAddition, 47, 38, 85, 58), Bits({P::kDigitsReversed})},
       {"digits reversed, a zero: 5 x 10 typed 5, 0 gives 5", Try(Op::kMultiplication, 5, 10, 50, 5),
        Bits({P::kDigitsReversed})},
@@ -96,7 +110,9 @@ TEST(FindPatterns, NumbersNoDrillMakesShowNothing) {
 }
 
 TEST(PatternExample, WritesTheLearnersOwnNumbers) {
-  EXPECT_EQ(PatternExample(P::kCarryForgotten, Try(Op::kAddition, 47, 38, 85, 75)), "47 + 38 = 75 (right: 85)");
+  EXPECT_EQ(PatternExample(P::kCarryForgottenTens, Try(Op::kAddition, 47, 38, 85, 75)), "47 + 38 = 75 (right: 85)");
+  EXPECT_EQ(PatternExample(P::kBorrowNotTakenHundreds, Try(Op::kSubtraction, 139, 78, 61, 141)),
+            "139 - 78 = 141 (right: 61)");
   EXPECT_EQ(PatternExample(P::kPartialProductShifted, Worksheet(34, 26, 204, 6800, 1088)),
             "34 x 26: second row 6800 (right: 680)");
   EXPECT_EQ(PatternExample(P::kPartialProductWrong, Worksheet(34, 26, 194, 680, 884)),

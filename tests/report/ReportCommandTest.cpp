@@ -49,6 +49,12 @@ TEST(ReportCommand, TheClassFixtureInEachFormat) {
   const Outcome csv = Report(dir.path(), "--format=csv " + files);
   EXPECT_EQ(csv.status, 0);
   EXPECT_EQ(csv.out, FileText(kFixtures + "class.csv"));
+  EXPECT_EQ(Report(dir.path(), "--format=csv-facts " + files).out, FileText(kFixtures + "class-facts.csv"));
+  EXPECT_EQ(Report(dir.path(), "--format=csv-dates " + files).out, FileText(kFixtures + "class-dates.csv"));
+  // A threshold of 12 s makes ben's facts of 7 and 8 s fluent.
+  const Outcome slower = Report(dir.path(), "--format=csv-facts --fluent-seconds=12 '" + kFixtures + "ben.jsonl'");
+  EXPECT_EQ(slower.status, 0);
+  EXPECT_NE(slower.out.find("ben,addition,4 + 3,4,3,1,1,8,yes\r\n"), std::string::npos) << slower.out;
 
   const Outcome html = Report(dir.path(), "--format=html --output=class.html " + files);
   EXPECT_EQ(html.status, 0);
@@ -71,6 +77,12 @@ TEST(ReportCommand, BadOptionsAndFilesGiveOneLineAndStatus2) {
   const Case cases[] = {
       {"", "no record files"},
       {"--format=pdf ann.jsonl", "--format=pdf"},
+      {"--fluent-seconds= ann.jsonl", "--fluent-seconds=: expected seconds from 0.1 to 99"},
+      {"--fluent-seconds=0 ann.jsonl", "--fluent-seconds=0: expected seconds"},
+      {"--fluent-seconds=-6 ann.jsonl", "--fluent-seconds=-6: expected seconds"},
+      {"--fluent-seconds=100 ann.jsonl", "--fluent-seconds=100: expected seconds"},
+      {"--fluent-seconds=6s ann.jsonl", "--fluent-seconds=6s: expected seconds"},
+      {"--fluent-seconds=nan ann.jsonl", "--fluent-seconds=nan: expected seconds"},
       {"--output= ann.jsonl", "--output="},
       {"--colour ann.jsonl", "--colour"},
       {"missing.jsonl", "missing.jsonl: no such file"},
@@ -157,9 +169,11 @@ TEST(ReportCommand, HelpAndUsage) {
   test::TempDir dir;
   const Outcome help = Report(dir.path(), "--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("qwizard report [--format=text|csv|html] [--output=FILE] [--since=DATE]\n"),
-            std::string::npos);
-  EXPECT_NE(help.out.find("[--until=DATE] [--learner=NAME] FILE... | --lrs=URL\n"), std::string::npos);
+  EXPECT_NE(help.out.find("qwizard report [--format=F] [--fluent-seconds=S] [--output=FILE]\n"), std::string::npos);
+  EXPECT_NE(help.out.find("[--since=D] [--until=D] [--learner=NAME] FILE...|--lrs=URL\n"), std::string::npos);
+  for (const char* form : {"text", "csv", "csv-facts", "csv-dates", "html", "--fluent-seconds=S", "--since=D",
+                           "--learner=NAME", "--lrs=URL"})
+    EXPECT_NE(help.out.find(form), std::string::npos) << form;
   // The program's own help names the report as one entry.
   const std::string command = "'" QWIZARD_BINARY "' --help >'" + (dir.path() / "help.txt").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/ReportFormats.h"
+#include "support/TryLine.h"
 
 namespace qw {
 namespace {
@@ -116,8 +117,8 @@ TEST(Summary, TheClassFixture) {
   // A problem broken off (72 / 8, one wrong try, then a break) is not done.
   EXPECT_EQ(ann.of(RecordOperation::kDivision).outcomes.done(), 2u);
   EXPECT_EQ(ann.of(RecordOperation::kDivision).tries, 5u);
-  EXPECT_EQ(PatternOverall(ann, ColumnPattern::kCarryForgotten).count, 2u);
-  EXPECT_EQ(PatternOverall(ann, ColumnPattern::kBorrowNotTaken).count, 2u);
+  EXPECT_EQ(PatternOverall(ann, ColumnPattern::kCarryForgottenTens).count, 2u);
+  EXPECT_EQ(PatternOverall(ann, ColumnPattern::kBorrowNotTakenTens).count, 2u);
   const auto missed = MostMissed(ann, 1);
   ASSERT_EQ(missed.size(), 1u);
   EXPECT_EQ(ProblemText(missed[0].first.operation, missed[0].first.a, missed[0].first.b), "7 x 8");
@@ -136,6 +137,107 @@ TEST(Summary, TextAndCsvOfTheClassFixture) {
   const Summary s = SummaryOf({kFixtures + "ann.jsonl", kFixtures + "ben.jsonl"});
   EXPECT_EQ(RenderText(s), FileText(kFixtures + "class.txt"));
   EXPECT_EQ(RenderCsv(s), FileText(kFixtures + "class.csv"));
+  EXPECT_EQ(RenderCsvFacts(s), FileText(kFixtures + "class-facts.csv"));
+  EXPECT_EQ(RenderCsvDates(s), FileText(kFixtures + "class-dates.csv"));
+}
+
+// A first try of `learner` on `date` ("2026-12-01"), right or not, in `ms`.
+RecordLine FirstTry(const std::string& learner, const std::string& date, RecordOperation op, double a, double b,
+                    bool right, double ms) {
+  static double problem = 0;
+  const double expected = op == RecordOperation::kDivision ? a / b : a * b;
+  RecordLine line = test::TryLine(op, a, b, expected, right ? expected : expected + 1);
+  line.learner = learner;
+  line.time = date + "T09:00:00.000Z";
+  line.problem = ++problem;
+  line.ms = ms;
+  return line;
+}
+
+// Facts whose first tries have known times, judged against 6 s and 4 s.
+TEST(Summary, FactsCountedAndMarkedFluentFromTheirFirstTries) {
+  const auto M = RecordOperation::kMultiplication;
+  const std::vector<RecordLine> lines = {
+      // 7 x 8: right in 3 s, 5 s and 9 s, wrong in 2 s; median 3 s.
+      FirstTry("kim", "2026-12-01", M, 7, 8, true, 3000),
+      FirstTry("kim", "2026-12-01", M, 7, 8, true, 5000),
+      FirstTry("kim", "2026-12-02", M, 7, 8, false, 2000),
+      FirstTry("kim", "2026-12-02", M, 7, 8, true, 9000),
+      // 6 x 7 in 6.05 s, shown as 6 s: within 6 s.
+      FirstTry("kim", "2026-12-02", M, 6, 7, true, 6050),
+      // 6 x 8 in 6.1 s: not.
+      FirstTry("kim", "2026-12-02", M, 6, 8, true, 6100),
+      // 8 x 9 quick but wrong, twice.
+      FirstTry("kim", "2026-12-02", M, 8, 9, false, 1000),
+      FirstTry("kim", "2026-12-02", M, 8, 9, false, 1000),
+      // 63 / 9 right with no time given.
+      FirstTry("kim", "2026-12-02", RecordOperation::kDivision, 63, 9, true, -1),
+  };
+  struct Case {
+    double fluent_seconds;
+    const char* facts_csv;
+    const char* dates_csv;
+  };
+  const Case cases[] = {
+      {6,
+       "learner,operation,fact,a,b,tries,first_try_right,median_seconds,fluent\r\n"
+       "kim,multiplication,6 x 7,6,7,1,1,6,yes\r\n"
+       "kim,multiplication,6 x 8,6,8,1,1,6.1,no\r\n"
+       "kim,multiplication,7 x 8,7,8,4,3,3,yes\r\n"
+       "kim,multiplication,8 x 9,8,9,2,0,1,no\r\n"
+       "kim,division,63 / 9,63,9,1,1,,no\r\n",
+       "learner,date,facts,fluent_facts,fluent_percent\r\n"
+       "kim,2026-12-01,1,1,100\r\n"
+       "kim,2026-12-02,5,1,20\r\n"},
+      {4,
+       "learner,operation,fact,a,b,tries,first_try_right,median_seconds,fluent\r\n"
+       "kim,multiplication,6 x 7,6,7,1,1,6,no\r\n"
+       "kim,multiplication,6 x 8,6,8,1,1,6.1,no\r\n"
+       "kim,multiplication,7 x 8,7,8,4,3,3,no\r\n"
+       "kim,multiplication,8 x 9,8,9,2,0,1,no\r\n"
+       "kim,division,63 / 9,63,9,1,1,,no\r\n",
+       "learner,date,facts,fluent_facts,fluent_percent\r\n"
+       "kim,2026-12-01,1,1,100\r\n"
+       "kim,2026-12-02,5,0,0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SummaryBuilder builder(c.fluent_seconds);
+    for (const RecordLine& line : lines) builder.Add(line);
+    const Summary s = builder.Finish();
+    EXPECT_EQ(RenderCsvFacts(s), c.facts_csv) << c.fluent_seconds;
+    EXPECT_EQ(RenderCsvDates(s), c.dates_csv) << c.fluent_seconds;
+    // The class has the same facts; the CSV of the operations counts them.
+    const FactsMet class_facts = FactsMetOf(*s.whole_class, RecordOperation::kMultiplication);
+    EXPECT_EQ(class_facts.met, 4u);
+    EXPECT_EQ(class_facts.fluent, c.fluent_seconds == 6 ? 2u : 0u);
+    EXPECT_NE(RenderCsv(s).find(c.fluent_seconds == 6 ? ",4,2\r\n" : ",4,0\r\n"), std::string::npos);
+  }
+}
+
+TEST(Summary, DatesAreKeptToTheLatestFewHundredWhateverTheRecordHolds) {
+  SummaryBuilder builder;
+  const std::int32_t first = *DaysOfDate("2020-01-01");
+  const std::int32_t dates = static_cast<std::int32_t>(kMostDates) + 500;
+  for (std::int32_t day = 0; day < dates; ++day)
+    for (RecordOperation op : kOperations) builder.Add(FirstTry("kim", DateOfDays(first + day), op, 7, 7, true, 3000));
+  const Summary s = builder.Finish();
+  const LearnerSummary& kim = *s.learners[0];
+  EXPECT_EQ(kim.fact_days.size(), kMostDates);
+  EXPECT_EQ(kim.fact_days.rbegin()->first, first + dates - 1);  // the latest kept
+  EXPECT_LE(kim.days.size(), kMostDates * kOperationCount);
+  EXPECT_EQ(kim.days.rbegin()->first.first, first + dates - 1);
+  // Every try still counts for the operations and the facts.
+  EXPECT_EQ(kim.of(RecordOperation::kMultiplication).outcomes.first, static_cast<std::uint64_t>(dates));
+  EXPECT_EQ(TallyOf(kim, FactIndex(RecordOperation::kMultiplication, 7, 7))->tries, static_cast<std::uint32_t>(dates));
+}
+
+TEST(DayTimes, NeverOutsideTheDaysTimes) {
+  DayTimes zeros;
+  for (int i = 0; i < 5; ++i) zeros.Add(0);
+  EXPECT_EQ(zeros.MedianMs(), 0);
+  DayTimes one;
+  one.Add(2345);
+  EXPECT_EQ(one.MedianMs(), 2345);
 }
 
 TEST(Summary, NamesFromTheRecordAreMadeSafe) {
@@ -153,7 +255,9 @@ TEST(Summary, NamesFromTheRecordAreMadeSafe) {
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
   EXPECT_NE(text.find("=cmd|' /C calc'!A0?[2J<b>"), std::string::npos) << text;
   const std::string csv = RenderCsv(s);
-  EXPECT_NE(csv.find("\n'=cmd|' /C calc'!A0\x1b[2J<b>,addition,1,0,0,0,1,1,1,0,0,0,0\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n'=cmd|' /C calc'!A0\x1b[2J<b>,addition,1,0,0,0,1,1,1,0,0,0,0,0,0,0,0,0,0\r\n"),
+            std::string::npos)
+      << csv;
   const std::string html = RenderHtml(s);
   EXPECT_EQ(html.find("<b>"), std::string::npos);
   EXPECT_NE(html.find("&lt;b&gt;"), std::string::npos);

@@ -4,7 +4,23 @@
 #include <thread>
 #include <utility>
 
+#include "platform/Picture.h"
+#include "platform/ScreenText.h"
+
 namespace qw {
+
+namespace {
+
+// Whether two screens give the same snapshot: the same text and picture.
+bool SameShown(const Screen& a, const Screen& b) {
+  if (ScreenText(a) != ScreenText(b)) return false;
+  Picture pa, pb;
+  RenderPicture(a, pa);
+  RenderPicture(b, pb);
+  return pa == pb;
+}
+
+}  // namespace
 
 HeadlessPresenter::HeadlessPresenter(Options options) : options_(std::move(options)) {}
 
@@ -56,8 +72,13 @@ std::optional<Key> HeadlessPresenter::TakeKey(Screen& screen) {
   return key;
 }
 
-void HeadlessPresenter::WaitForKey(Screen&) {
+void HeadlessPresenter::WaitForKey(Screen& screen) {
   if (Peek() == nullptr && quit_.kind == Interrupt::Kind::kNone) {
+    // The screen the learner would have answered is kept for the end, which
+    // may clear it (the graphics page goes back to text) before its own
+    // snapshot.
+    screen.TakeChanges();
+    waited_ = screen;
     quit_ = {Interrupt::Kind::kQuit, ExitStatus::kKeysRanOut,
              "qwizard: the key script ran out while the program waits for a key"};
   }
@@ -91,6 +112,9 @@ void HeadlessPresenter::Finish(Screen& screen) {
   // has already failed.
   const Interrupt before = quit_;
   quit_ = {};
+  // The screen waited on comes first when the end shows another.
+  if (waited_ && !SameShown(*waited_, screen)) Snapshot(*waited_);
+  waited_.reset();
   Snapshot(screen);
   if (quit_.kind == Interrupt::Kind::kNone) quit_ = before;
 }

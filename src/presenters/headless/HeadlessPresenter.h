@@ -1,6 +1,7 @@
 // The headless presenter: keys from a script, the screen written as
-// snapshots (before each key is taken, at each pause, at the end). For tests,
-// demos and pictures; it needs no terminal.
+// snapshots (before each key is taken, at each pause, at the end; when the
+// script runs out at a key wait, the screen waited on too, if the end shows
+// another). For tests, demos and pictures; it needs no terminal.
 #pragma once
 
 #include <cstddef>
@@ -59,6 +60,7 @@ class HeadlessPresenter final : public Presenter {
   Options options_;
   std::size_t next_ = 0;
   std::optional<ScriptKey> read_;  // the key read from the script, not yet taken
+  std::optional<Screen> waited_;   // the screen a wait found no key for
   bool script_ended_ = false;
   int snapshot_count_ = 0;
   int beeps_ = 0;

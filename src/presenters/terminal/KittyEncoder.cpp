@@ -79,21 +79,61 @@ std::string CompressedRgb(const Screen& screen, const PageCursor& cursor, int x0
   return packed;
 }
 
-// The command `keys` with the data, in chunks the terminal takes.
-void AppendCommand(std::string_view keys, std::string_view data, std::string& out) {
+std::string Base64(std::string_view data) {
   std::string encoded;
   encoded.reserve((data.size() + 2) / 3 * 4);
   AppendBase64(reinterpret_cast<const unsigned char*>(data.data()), data.size(), encoded);
+  return encoded;
+}
+
+// The command `keys` with the base64 data, in chunks the terminal takes.
+void AppendEncodedCommand(std::string_view keys, std::string_view encoded, std::string& out) {
   std::size_t at = 0;
   do {
     const bool last = at + kChunk >= encoded.size();
     out += esc::kKittyStart;
     if (at == 0) out += keys;
     out += last ? esc::kKittyLast : esc::kKittyMore;
-    out.append(encoded, at, kChunk);
+    out.append(encoded.substr(at, kChunk));
     out += esc::kStringTerminator;
     at += kChunk;
   } while (at < encoded.size());
+}
+
+void AppendCommand(std::string_view keys, std::string_view data, std::string& out) {
+  AppendEncodedCommand(keys, Base64(data), out);
+}
+
+// A frame edit (a=f) whose data comes in several chunks is drawn wrongly by
+// kitty 0.26 (the rectangle shifted up, its lower rows black), so a change
+// goes as edits of bands of its pixel rows, each with its data in one chunk.
+// `edit(y, h, keys, data)` gives the keys and the data of the edit of pixel
+// rows y to y + h - 1; false when out of memory for it. Says how many edits
+// were appended; 0 when one could not be made.
+template <typename Edit>
+int AppendEdits(const Edit& edit, int y, int h, std::string& out) {
+  std::string keys, data;
+  if (!edit(y, h, keys, data)) return 0;
+  std::string encoded = Base64(data);
+  if (encoded.size() <= kChunk || h == 1) {
+    // One pixel row of the page fits a chunk whatever it holds: 1,920 bytes
+    // of RGB deflate to at most 1,937, 2,584 in base64.
+    AppendEncodedCommand(keys, encoded, out);
+    return 1;
+  }
+  // As many bands as the data fills chunks, with room to spare for rows
+  // that deflate worse than the average; a band still too large is split
+  // again.
+  const int bands = std::min(h, static_cast<int>(encoded.size() * 5 / (kChunk * 4)) + 1);
+  int made = 0;
+  for (int band = 0; band < bands; ++band) {
+    const int top = y + h * band / bands;
+    const int bottom = y + h * (band + 1) / bands;
+    const int n = AppendEdits(edit, top, bottom - top, out);
+    if (n == 0) return 0;
+    made += n;
+  }
+  return made;
 }
 
 // Pixel rows y0 to y0 + h - 1 of the page as shown, as a PNG of its 16
@@ -104,26 +144,36 @@ bool AppendRowsPng(const Screen& screen, const PageCursor& cursor, int y0, int h
   return AppendPalettePng(rows, kPageDeflate, png, h);
 }
 
-// Rows first_row to last_row (from 1) of image 1 replaced in place with the
-// page's, as a PNG of their pixel rows.
-void AppendKittyRows(const Screen& screen, const PageCursor& cursor, int first_row, int last_row, std::string& out) {
-  const int y0 = (first_row - 1) * Screen::kCellHeight;
-  const int h = (last_row - first_row + 1) * Screen::kCellHeight;
-  std::string png;
-  if (!AppendRowsPng(screen, cursor, y0, h, png)) {
-    // Out of memory for the PNG: the rows as RGB.
-    AppendKittyCells(screen, cursor, first_row, 1, last_row, Screen::kCols, out);
-    return;
-  }
-  std::string keys(esc::kKittyEditPagePng);
-  keys += "x=0,y=";
-  esc::AppendNumber(keys, y0);
+// The keys of a frame edit of the rectangle at (x, y) of size w by h.
+std::string EditKeys(std::string_view start, int x, int y, int w, int h) {
+  std::string keys(start);
+  keys += "x=";
+  esc::AppendNumber(keys, x);
+  keys += ",y=";
+  esc::AppendNumber(keys, y);
   keys += ",s=";
-  esc::AppendNumber(keys, Screen::kWidth);
+  esc::AppendNumber(keys, w);
   keys += ",v=";
   esc::AppendNumber(keys, h);
   keys += ',';
-  AppendCommand(keys, png, out);
+  return keys;
+}
+
+// Rows first_row to last_row (from 1) of image 1 replaced in place with the
+// page's, as PNGs of their pixel rows.
+void AppendKittyRows(const Screen& screen, const PageCursor& cursor, int first_row, int last_row, std::string& out) {
+  const int y0 = (first_row - 1) * Screen::kCellHeight;
+  const int h = (last_row - first_row + 1) * Screen::kCellHeight;
+  const auto edit = [&](int y, int rows, std::string& keys, std::string& png) {
+    keys = EditKeys(esc::kKittyEditPagePng, 0, y, Screen::kWidth, rows);
+    return AppendRowsPng(screen, cursor, y, rows, png);
+  };
+  const std::size_t before = out.size();
+  if (AppendEdits(edit, y0, h, out) == 0) {
+    // Out of memory for a PNG: the rows as RGB.
+    out.resize(before);
+    AppendKittyCells(screen, cursor, first_row, 1, last_row, Screen::kCols, out);
+  }
 }
 
 }  // namespace
@@ -165,23 +215,18 @@ void AppendKittyPage(const Screen& screen, const PageCursor& cursor, std::string
   out += esc::kKittyShowPage;
 }
 
-void AppendKittyCells(const Screen& screen, const PageCursor& cursor, int first_row, int first_col, int last_row,
-                      int last_col, std::string& out) {
+int AppendKittyCells(const Screen& screen, const PageCursor& cursor, int first_row, int first_col, int last_row,
+                     int last_col, std::string& out) {
   const int x = (first_col - 1) * Screen::kCellWidth;
   const int y = (first_row - 1) * Screen::kCellHeight;
   const int w = (last_col - first_col + 1) * Screen::kCellWidth;
   const int h = (last_row - first_row + 1) * Screen::kCellHeight;
-  std::string keys(esc::kKittyEditPage);
-  keys += "x=";
-  esc::AppendNumber(keys, x);
-  keys += ",y=";
-  esc::AppendNumber(keys, y);
-  keys += ",s=";
-  esc::AppendNumber(keys, w);
-  keys += ",v=";
-  esc::AppendNumber(keys, h);
-  keys += ',';
-  AppendCommand(keys, CompressedRgb(screen, cursor, x, y, w, h), out);
+  const auto edit = [&](int top, int rows, std::string& keys, std::string& rgb) {
+    keys = EditKeys(esc::kKittyEditPage, x, top, w, rows);
+    rgb = CompressedRgb(screen, cursor, x, top, w, rows);
+    return !rgb.empty();  // empty: out of memory for zlib
+  };
+  return AppendEdits(edit, y, h, out);
 }
 
 }  // namespace qw

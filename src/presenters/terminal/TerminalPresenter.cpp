@@ -105,7 +105,9 @@ class TerminalPresenter final : public Presenter, private KeyDecoder::Sink {
         out_fd_(out_fd),
         settings_(settings),
         host_(host),
-        renderer_(host.truecolor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16, PageOutput::kBlocks),
+        renderer_(
+            host.truecolor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16, PageOutput::kBlocks,
+            settings.blocks == BlockChoice::kSextants || host.draws_sextants ? BlockSet::kSextants : BlockSet::kCommon),
         probe_(settings.graphics, KnownWithoutPixels(host.term, host.multiplexer)) {}
 
   ~TerminalPresenter() override {
@@ -477,6 +479,12 @@ TerminalHost HostFromEnvironment() {
   host.multiplexer = set("TMUX") || set("STY");
   const char* colorterm = std::getenv("COLORTERM");
   host.truecolor = colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+  // Under a multiplexer these name the terminal it was started in, which
+  // need not be the one it shows in now.
+  const char* program = std::getenv("TERM_PROGRAM");
+  host.draws_sextants =
+      !host.multiplexer && (host.term == "xterm-kitty" || set("KITTY_WINDOW_ID") || host.term.rfind("foot", 0) == 0 ||
+                            (program && std::strcmp(program, "WezTerm") == 0));
   return host;
 }
 

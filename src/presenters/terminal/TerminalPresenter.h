@@ -25,6 +25,7 @@ struct TerminalHost {
   std::string term;              // TERM
   bool multiplexer = false;      // inside tmux or screen (TMUX or STY set)
   bool truecolor = false;        // COLORTERM says the terminal takes 24-bit colour
+  bool draws_sextants = false;   // kitty, foot or WezTerm, which draw the sextants themselves (no font has them)
   int error_fd = STDERR_FILENO;  // where the end-of-run notes go
 };
 

@@ -6,7 +6,6 @@
 
 #include "platform/CodePage437.h"
 #include "platform/Picture.h"
-#include "presenters/terminal/BlockFitter.h"
 #include "presenters/terminal/EscapeSequences.h"
 #include "presenters/terminal/KittyEncoder.h"
 #include "presenters/terminal/SixelEncoder.h"
@@ -53,7 +52,8 @@ void AppendCursorPosition(std::string& out, int row, int col) {
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(ColorDepth colors, PageOutput page) : colors_(colors), page_(page) {}
+TerminalRenderer::TerminalRenderer(ColorDepth colors, PageOutput page, BlockSet blocks)
+    : colors_(colors), page_(page), blocks_(blocks) {}
 
 void TerminalRenderer::SetPageOutput(PageOutput page) {
   if (page == page_) return;
@@ -171,7 +171,7 @@ TerminalRenderer::Shown TerminalRenderer::WantedCell(const Screen& screen, int r
   const Cell& c = screen.cell(row, col);
   if (screen.mode() == DisplayMode::kText) return {Cp437ToUnicode(c.ch), c.fg, c.bg};
   if (c.printed) return {Cp437ToUnicode(c.ch), c.fg, static_cast<std::uint8_t>(screen.background())};
-  const BlockCell b = FitBlock(screen, row, col);
+  const BlockCell b = FitBlock(screen, row, col, blocks_);
   return {b.ch, b.fg, b.bg};
 }
 
@@ -258,7 +258,21 @@ void TerminalRenderer::SendPicture(const Screen& screen, const ScreenChanges::Ce
       first_col = std::min(first_col, col);
       last_col = std::max(last_col, col);
     });
-    AppendKittyCells(screen, cursor, first_row, first_col, last_row, last_col, out);
+    std::string edits;
+    const int cursor_row = cursor_row_, cursor_col = cursor_col_;
+    if (AppendKittyCells(screen, cursor, first_row, first_col, last_row, last_col, edits) > 1) {
+      // Edits of several bands: the page sent anew may be shorter.
+      std::string anew(esc::kKittyDelete);
+      MoveTo(1, 1, anew);
+      AppendKittyPage(screen, cursor, anew);
+      if (anew.size() < edits.size()) {
+        edits.swap(anew);
+      } else {
+        cursor_row_ = cursor_row;
+        cursor_col_ = cursor_col;
+      }
+    }
+    out += edits;
   }
   picture_on_ = true;
   page_cursor_ = cursor;

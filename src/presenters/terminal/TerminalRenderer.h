@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/Screen.h"
+#include "presenters/terminal/BlockFitter.h"
 #include "presenters/terminal/ShownPage.h"
 
 namespace qw {
@@ -33,7 +34,8 @@ enum class PageOutput { kBlocks, kSixel, kKitty };
 
 class TerminalRenderer {
  public:
-  explicit TerminalRenderer(ColorDepth colors = ColorDepth::kAnsi16, PageOutput page = PageOutput::kBlocks);
+  explicit TerminalRenderer(ColorDepth colors = ColorDepth::kAnsi16, PageOutput page = PageOutput::kBlocks,
+                            BlockSet blocks = BlockSet::kCommon);
 
   void SetPageOutput(PageOutput page);
 
@@ -89,6 +91,7 @@ class TerminalRenderer {
 
   ColorDepth colors_;
   PageOutput page_;
+  BlockSet blocks_;  // the characters of the page shown as blocks
   bool valid_ = false;
   bool too_small_ = false;
   bool notice_shown_ = false;

@@ -3,7 +3,8 @@
 // display mode paints them (from the top-left, P2 = 1: only the pixels an
 // image sets change), kitty image 1 is made (shown at once, or shown by a
 // later command of the same frame), changed in place and deleted as its
-// commands say (from RGB or a PNG), and a cleared screen clears the picture.
+// commands say (from RGB or a PNG; a change in place with its data in one
+// chunk, as kitty 0.26 needs), and a cleared screen clears the picture.
 // Colours are read back as the colour numbers whose exact colours were sent.
 #pragma once
 
@@ -58,6 +59,7 @@ class PixelTerminal {
 
  private:
   static constexpr std::size_t kSize = static_cast<std::size_t>(Screen::kWidth * Screen::kHeight);
+  static constexpr std::size_t kChunk = 4096;  // the most base64 data one kitty command carries
 
   void Fail(const std::string& what) { errors_ += what + "; "; }
 
@@ -157,9 +159,14 @@ class PixelTerminal {
       if (pending_) Fail("a kitty command while another's data was still coming");
       command_ = keys;
       data_.clear();
+      chunks_ = 0;
       pending_ = true;
     }
-    if (semi != std::string_view::npos) data_ += command.substr(semi + 1);
+    if (semi != std::string_view::npos) {
+      if (command.size() - semi - 1 > kChunk) Fail("a kitty chunk of more than 4096 bytes");
+      data_ += command.substr(semi + 1);
+    }
+    ++chunks_;
     if (keys.count("m") && keys["m"] == "1") return;
     pending_ = false;
     Run();
@@ -184,6 +191,8 @@ class PixelTerminal {
     if (command_["i"] != "1" || (command_["f"] != "24" && !png)) return Fail("not image 1 in 24-bit RGB or PNG");
     if (action == "f" && (command_["r"] != "1" || command_["X"] != "1"))
       return Fail("a change that is not to the root frame, pixels overwritten");
+    // kitty 0.26 draws a frame edit whose data came in several chunks wrongly.
+    if (action == "f" && chunks_ > 1) Fail("a frame edit in " + std::to_string(chunks_) + " chunks");
     if (png && command_.count("o")) return Fail("a PNG compressed again");
     if (action == "t") hidden_ = true;
     int w = png ? 0 : std::stoi(command_["s"]), h = png ? 0 : std::stoi(command_["v"]);
@@ -265,6 +274,7 @@ class PixelTerminal {
   std::map<std::string, std::string> command_;
   std::string data_;
   bool pending_ = false;
+  int chunks_ = 0;       // of the command whose data is coming
   bool hidden_ = false;  // image 1 made and not shown yet
 };
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -465,6 +466,88 @@ TEST_F(PtyTest, TheEndLeavesTheCursorAtColumnOne) {
         !after.empty() && after.back() == '\n' && after.find_first_not_of("\r\n") == std::string::npos;
     EXPECT_EQ(line_end, c.line_end) << ::testing::PrintToString(end);
     p.reset();
+  }
+}
+
+// The page as blocks is in sextants where the terminal draws them (its
+// environment says so) or where they are asked for; elsewhere in the
+// characters every common font has.
+TEST_F(PtyTest, ThePageAsBlocksIsInSextantsOnlyWhereTheyShow) {
+  const struct {
+    const char* name;
+    BlockChoice blocks;
+    bool draws_sextants;
+    bool sextants;
+  } cases[] = {
+      {"a terminal of unknown fonts", BlockChoice::kAuto, false, false},
+      {"a terminal that draws them", BlockChoice::kAuto, true, true},
+      {"asked for", BlockChoice::kSextants, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.draws_sextants = c.draws_sextants;
+    PresenterSettings settings;
+    settings.graphics = GraphicsChoice::kBlocks;
+    settings.blocks = c.blocks;
+    std::string error;
+    auto p = MakeTerminalPresenterOn(slave_, slave_, settings, host_, error);
+    ASSERT_TRUE(p) << error;
+    Screen screen;
+    screen.SetDisplayMode(DisplayMode::kGraphics);
+    screen.SetColor(15);
+    screen.DrawLine(40, 40, 600, 300, LineKind::kBox);
+    p->Sleep(screen, 0us);
+    const std::string frame = Sent();
+    // U+1FB00-1FB3B are F0 9F AC 80 to F0 9F AC BB in UTF-8; U+2500-257F
+    // start E2 94 or E2 95.
+    EXPECT_EQ(frame.find("\xF0\x9F\xAC") != std::string::npos, c.sextants);
+    EXPECT_EQ(frame.find("\xE2\x94") != std::string::npos, !c.sextants);
+    screen.SetDisplayMode(DisplayMode::kText);
+    p->Finish(screen);
+    Sent();
+  }
+}
+
+// What the environment says of the terminal: sextants where the terminal
+// itself is known to draw them, never under a multiplexer (which may show
+// in another terminal than the one it was started in).
+TEST(TerminalHost, SextantsAreTakenFromTheTerminalsOwnEnvironment) {
+  const char* names[] = {"TERM", "TMUX", "STY", "KITTY_WINDOW_ID", "TERM_PROGRAM"};
+  const struct {
+    const char* what;
+    const char* values[5];  // as names; nullptr: unset
+    bool draws_sextants;
+  } cases[] = {
+      {"xterm", {"xterm-256color", nullptr, nullptr, nullptr, nullptr}, false},
+      {"kitty by its TERM", {"xterm-kitty", nullptr, nullptr, nullptr, nullptr}, true},
+      {"kitty by its window", {"xterm-256color", nullptr, nullptr, "1", nullptr}, true},
+      {"foot", {"foot-extra", nullptr, nullptr, nullptr, nullptr}, true},
+      {"WezTerm", {"xterm-256color", nullptr, nullptr, nullptr, "WezTerm"}, true},
+      {"another program", {"xterm-256color", nullptr, nullptr, nullptr, "vscode"}, false},
+      {"tmux started in kitty", {"tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, "1", nullptr}, false},
+      {"screen started in foot", {"foot", nullptr, "1.pts-0", nullptr, nullptr}, false},
+  };
+  std::string saved[5];
+  bool had[5];
+  for (int i = 0; i < 5; ++i) {
+    const char* v = std::getenv(names[i]);
+    had[i] = v != nullptr;
+    if (v) saved[i] = v;
+  }
+  for (const auto& c : cases) {
+    for (int i = 0; i < 5; ++i) {
+      if (c.values[i])
+        setenv(names[i], c.values[i], 1);
+      else
+        unsetenv(names[i]);
+    }
+    EXPECT_EQ(HostFromEnvironment().draws_sextants, c.draws_sextants) << c.what;
+  }
+  for (int i = 0; i < 5; ++i) {
+    if (had[i])
+      setenv(names[i], saved[i].c_str(), 1);
+    else
+      unsetenv(names[i]);
   }
 }
 

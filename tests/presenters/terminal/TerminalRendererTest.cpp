@@ -11,6 +11,7 @@
 #include "platform/CodePage437.h"
 #include "platform/Picture.h"
 #include "presenters/terminal/BlockFitter.h"
+#include "presenters/terminal/EscapeSequences.h"
 #include "presenters/terminal/PixelTerminal.h"
 #include "presenters/terminal/PlainPages.h"
 #include "presenters/terminal/SixelEncoder.h"
@@ -124,6 +125,7 @@ struct DiffCase {
   ColorDepth colors;
   bool graphics;
   int term_rows, term_cols;
+  BlockSet blocks = BlockSet::kCommon;
 };
 
 // What the frames leave on the terminal is what one full repaint of the final
@@ -134,12 +136,13 @@ TEST(TerminalRendererTest, FramesOfChangesEndAsAFullRepaint) {
       {ColorDepth::kTrueColor, false, 30, 100},
       {ColorDepth::kTrueColor, true, 25, 80},
       {ColorDepth::kAnsi16, true, 27, 90},
+      {ColorDepth::kTrueColor, true, 25, 80, BlockSet::kSextants},
   };
   for (const DiffCase& dc : cases) {
     for (unsigned seed = 1; seed <= 100; ++seed) {
       std::mt19937 rng(seed);
       Screen screen;
-      TerminalRenderer renderer(dc.colors, PageOutput::kBlocks);
+      TerminalRenderer renderer(dc.colors, PageOutput::kBlocks, dc.blocks);
       VirtualTerminal diffed(dc.term_rows, dc.term_cols);
       std::string frame;
       const int steps = Pick(rng, 20, 300);
@@ -155,7 +158,7 @@ TEST(TerminalRendererTest, FramesOfChangesEndAsAFullRepaint) {
       renderer.Render(screen, frame);
       diffed.Feed(frame);
 
-      TerminalRenderer fresh(dc.colors, PageOutput::kBlocks);
+      TerminalRenderer fresh(dc.colors, PageOutput::kBlocks, dc.blocks);
       VirtualTerminal repainted(dc.term_rows, dc.term_cols);
       frame.clear();
       fresh.Render(screen, frame);
@@ -314,29 +317,32 @@ Screen FramedPage() {
 }
 
 TEST(TerminalRendererTest, BlocksKeepOnePixelRules) {
-  Screen screen = FramedPage();
-  TerminalRenderer renderer(ColorDepth::kTrueColor, PageOutput::kBlocks);
-  VirtualTerminal vt(25, 80);
-  std::string frame;
-  renderer.Render(screen, frame);
-  vt.Feed(frame);
-  for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) {
-      std::set<int> present;
-      for (int y = (r - 1) * 14; y < r * 14; ++y)
-        for (int x = (c - 1) * 8; x < c * 8; ++x) present.insert(screen.ShownPixelColor(x, y));
-      const std::set<int> shown = ShownColors(vt.At(r, c));
-      if (screen.cell(r, c).printed) continue;
-      for (int color : shown)
-        EXPECT_TRUE(present.count(color)) << r << "," << c << " shows a colour not in the cell: " << color;
-      EXPECT_EQ(shown.count(15) == 1, present.count(15) == 1) << r << "," << c << ": the rule";
+  for (const BlockSet set : {BlockSet::kCommon, BlockSet::kSextants}) {
+    SCOPED_TRACE(set == BlockSet::kCommon ? "common characters" : "sextants");
+    Screen screen = FramedPage();
+    TerminalRenderer renderer(ColorDepth::kTrueColor, PageOutput::kBlocks, set);
+    VirtualTerminal vt(25, 80);
+    std::string frame;
+    renderer.Render(screen, frame);
+    vt.Feed(frame);
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        std::set<int> present;
+        for (int y = (r - 1) * 14; y < r * 14; ++y)
+          for (int x = (c - 1) * 8; x < c * 8; ++x) present.insert(screen.ShownPixelColor(x, y));
+        const std::set<int> shown = ShownColors(vt.At(r, c));
+        if (screen.cell(r, c).printed) continue;
+        for (int color : shown)
+          EXPECT_TRUE(present.count(color)) << r << "," << c << " shows a colour not in the cell: " << color;
+        EXPECT_EQ(shown.count(15) == 1, present.count(15) == 1) << r << "," << c << ": the rule";
+      }
     }
+    EXPECT_EQ(vt.At(6, 30).ch, U'F');
+    EXPECT_TRUE(vt.At(6, 30).fg == Exact(15));
   }
-  EXPECT_EQ(vt.At(6, 30).ch, U'F');
-  EXPECT_TRUE(vt.At(6, 30).fg == Exact(15));
 }
 
-TEST(BlockFitterTest, RuleTakesTheBlocksItCrosses) {
+TEST(BlockFitterTest, WithSextantsARuleTakesTheBlocksItCrosses) {
   const struct {
     int x1, y1, x2, y2;
     unsigned blocks;
@@ -353,10 +359,76 @@ TEST(BlockFitterTest, RuleTakesTheBlocksItCrosses) {
     s.SetColor(15, 1);
     s.PaintRegion(4, 4, 1, 15);  // the whole page blue
     s.DrawLine(c.x1, c.y1, c.x2, c.y2, LineKind::kLine);
-    const BlockCell b = FitBlock(s, 1, 1);
+    const BlockCell b = FitBlock(s, 1, 1, BlockSet::kSextants);
     EXPECT_EQ(b.fg, 15);
     EXPECT_EQ(b.bg, 1);
     EXPECT_EQ(b.ch, SextantChar(c.blocks)) << c.x1 << "," << c.y1;
+  }
+}
+
+// In the characters every common font has, a rule is the box-drawing
+// character of the sides it runs on across, wherever it lies in the cell;
+// areas are half blocks. Cell (2,2): pixels 8-15 across, 14-27 down.
+TEST(BlockFitterTest, WithCommonCharactersARuleIsBoxDrawingAndAreasAreHalves) {
+  const struct {
+    const char* what;
+    void (*draw)(Screen&);
+    char32_t ch;
+    std::uint8_t fg;
+  } cases[] = {
+      {"a rule along the top pixel row", [](Screen& s) { s.DrawLine(0, 14, 639, 14, LineKind::kLine); }, U'─', 15},
+      {"a rule along the bottom pixel row", [](Screen& s) { s.DrawLine(0, 27, 639, 27, LineKind::kLine); }, U'─', 15},
+      {"a rule down the left pixel column", [](Screen& s) { s.DrawLine(8, 0, 8, 349, LineKind::kLine); }, U'│', 15},
+      {"a rule two pixels thick on the right edge, running along it",
+       [](Screen& s) {
+         s.DrawLine(15, 0, 15, 349, LineKind::kLine);
+         s.DrawLine(16, 0, 16, 349, LineKind::kLine);
+       },
+       U'│', 15},
+      {"a box's top-left corner", [](Screen& s) { s.DrawLine(8, 14, 100, 100, LineKind::kBox); }, U'┌', 15},
+      {"a box's bottom-right corner", [](Screen& s) { s.DrawLine(0, 0, 15, 27, LineKind::kBox); }, U'┘', 15},
+      {"two rules crossing",
+       [](Screen& s) {
+         s.DrawLine(0, 20, 639, 20, LineKind::kLine);
+         s.DrawLine(11, 0, 11, 349, LineKind::kLine);
+       },
+       U'┼', 15},
+      {"a rule going down from one across",
+       [](Screen& s) {
+         s.DrawLine(0, 20, 639, 20, LineKind::kLine);
+         s.DrawLine(11, 20, 11, 349, LineKind::kLine);
+       },
+       U'┬', 15},
+      {"a short rule that runs on nowhere, in the top half",
+       [](Screen& s) { s.DrawLine(9, 16, 14, 16, LineKind::kLine); }, U'▀', 15},
+      {"the lower half in another colour",
+       [](Screen& s) {
+         s.SetColor(4);
+         for (int y = 21; y < 350; ++y) s.DrawLine(0, y, 639, y, LineKind::kLine);
+       },
+       U'▄', 4},
+      {"three of the left four columns in another colour",
+       [](Screen& s) {
+         s.SetColor(4);
+         for (int x = 0; x <= 10; ++x) s.DrawLine(x, 0, x, 349, LineKind::kLine);
+       },
+       U'▌', 4},
+      {"an area of a third of the top half",
+       [](Screen& s) {
+         s.SetColor(4);
+         for (int y = 0; y <= 16; ++y) s.DrawLine(0, y, 639, y, LineKind::kLine);
+       },
+       U' ', 1},
+  };
+  for (const auto& c : cases) {
+    Screen s;
+    s.SetDisplayMode(DisplayMode::kGraphics);
+    s.SetColor(15, 1);
+    c.draw(s);
+    const BlockCell b = FitBlock(s, 2, 2, BlockSet::kCommon);
+    EXPECT_EQ(b.ch, c.ch) << c.what;
+    EXPECT_EQ(b.fg, c.fg) << c.what;
+    EXPECT_EQ(b.bg, 1) << c.what;
   }
 }
 
@@ -518,6 +590,56 @@ TEST(TerminalRendererTest, AKittyPageStartsFromThePlainPageInItsBackground) {
   EXPECT_EQ(frame.find("a=f,"), std::string::npos);
 }
 
+// A change of many rows in a kitty picture (the results grid drawn at once,
+// most of a page redrawn): kitty 0.26 needs every edit's data in one chunk,
+// and the change costs no more than the page sent anew.
+TEST(TerminalRendererTest, ALargeKittyChangeGoesInEditsOfOneChunkOrAsThePageAnew) {
+  // A page of diagonals in every row, which deflates poorly.
+  const auto lines = [](Screen& s, int color) {
+    s.SetColor(color);
+    for (int y = 2; y < 336; y += 3) s.DrawLine(0, y, 639, 335 - y, LineKind::kLine);
+  };
+  const struct {
+    const char* what;
+    void (*change)(Screen&);
+  } cases[] = {
+      {"a grid of rules and numbers over 6 rows",
+       [](Screen& s) {
+         s.SetColor(15);
+         s.DrawLine(50, 62, 580, 146, LineKind::kBox);
+         for (int x = 190; x < 580; x += 100) s.DrawLine(x, 62, x, 146, LineKind::kLine);
+         for (int row = 6; row <= 10; row += 2) {
+           s.Locate(row, 8);
+           s.PrintText("MULTIPLICATION     1     2     3     4", Ending::kNone);
+         }
+       }},
+      {"every row redrawn but the last", [](Screen& s) { s.SetColor(12), s.DrawLine(0, 0, 639, 335, LineKind::kBox); }},
+  };
+  for (const auto& c : cases) {
+    Screen screen;
+    screen.SetDisplayMode(DisplayMode::kGraphics);
+    screen.SetColor(14, 1);
+    lines(screen, 14);
+    TerminalRenderer renderer(ColorDepth::kTrueColor, PageOutput::kKitty);
+    test::PixelTerminal terminal;
+    std::string frame;
+    renderer.Render(screen, frame);
+    terminal.Feed(frame);
+    c.change(screen);
+    frame.clear();
+    renderer.Render(screen, frame);
+    terminal.Feed(frame);
+    EXPECT_EQ(terminal.errors(), "") << c.what;
+    EXPECT_EQ(FirstDifference(terminal.canvas(), ExpectedPage(screen)), "") << c.what;
+
+    // The page anew: the old picture deleted, and the frame of a repaint.
+    TerminalRenderer fresh(ColorDepth::kTrueColor, PageOutput::kKitty);
+    std::string anew(esc::kKittyDelete);
+    fresh.Render(screen, anew);
+    EXPECT_LE(frame.size(), anew.size()) << c.what;
+  }
+}
+
 // The ready pages are the page in each colour.
 TEST(KittyEncoderTest, ThePlainPagesAreThePageInEachColour) {
   for (int color = 0; color < 16; ++color) {
@@ -587,12 +709,20 @@ TEST(TerminalRendererTest, ATypedKeyCostsAFewBytes) {
     PageOutput output;
     Kind kind;
     std::size_t most_bytes;
+    BlockSet blocks = BlockSet::kSextants;
+    // Row 12 of the page: the line typed over a box's top edge. Drawn in box
+    // drawing, the rule is cut where it is typed over, and the cell beside
+    // the first digits changes with it.
+    bool over_a_rule = true;
   } cases[] = {
       {"line input", false, PageOutput::kBlocks, Kind::kLineInput, 1},
       {"rub-out", false, PageOutput::kBlocks, Kind::kRubOut, 3},
       {"column answer", false, PageOutput::kBlocks, Kind::kColumn, 3},
-      {"line input on the page as blocks", true, PageOutput::kBlocks, Kind::kLineInput, 1},
-      {"column answer on the page as blocks", true, PageOutput::kBlocks, Kind::kColumn, 3},
+      {"line input on the page as sextants", true, PageOutput::kBlocks, Kind::kLineInput, 1},
+      {"column answer on the page as sextants", true, PageOutput::kBlocks, Kind::kColumn, 3},
+      {"line input on the page as common blocks", true, PageOutput::kBlocks, Kind::kLineInput, 1, BlockSet::kCommon,
+       false},
+      {"column answer on the page as common blocks", true, PageOutput::kBlocks, Kind::kColumn, 3, BlockSet::kCommon},
       {"line input in sixel", true, PageOutput::kSixel, Kind::kLineInput, 256},
       {"rub-out in sixel", true, PageOutput::kSixel, Kind::kRubOut, 256},
       {"column answer in sixel", true, PageOutput::kSixel, Kind::kColumn, 256},
@@ -602,6 +732,7 @@ TEST(TerminalRendererTest, ATypedKeyCostsAFewBytes) {
   };
   for (const auto& c : cases) {
     for (int row : {12, 24}) {
+      if (row == 12 && !c.over_a_rule) continue;
       Screen screen = c.graphics ? FramedPage() : Screen();
       if (c.graphics) {
         screen.SetColor(14);
@@ -611,7 +742,7 @@ TEST(TerminalRendererTest, ATypedKeyCostsAFewBytes) {
       screen.Locate(row, 1);
       screen.PrintText(" HOW MANY PROBLEMS DO YOU WANT TO DO? ", Ending::kNone);
       if (c.kind != Kind::kColumn) screen.SetCursorVisible(true);
-      TerminalRenderer renderer(ColorDepth::kTrueColor, c.output);
+      TerminalRenderer renderer(ColorDepth::kTrueColor, c.output, c.blocks);
       test::PixelTerminal terminal;
       std::string frame;
       renderer.Render(screen, frame);
