@@ -128,7 +128,9 @@ test('the flavour is remembered across a reload and by "Start again"', async () 
     const native = headlessRun('x', {args: kRunArgs, config: ' 3 \r\n'});
     await page.reload();
     await waitForWaits(page, 0);
-    const firstWait = native.shots.length - 1;  // the last snapshot is the end
+    // The last two snapshots: the screen waited on when the keys ran out
+    // ("x" typed at the first wait), and the end.
+    const firstWait = native.shots.length - 2;
     assertSameFrames(await eventsOf(page), native.shots.slice(0, firstWait), 'after the reload');
 
     // "Start again" at the end of a run starts a new one, in the same flavour.
