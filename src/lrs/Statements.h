@@ -1,7 +1,8 @@
 // The learning record as xAPI statements (xAPI 1.0.3): each line the record
 // writes becomes one statement, whole, so that a Learning Record Store holds
-// what the record file holds. The queue (LrsQueue) maps each line as it is
-// written; the reader (LrsReader) turns statements back into the lines.
+// what the record file holds. A run's LrsSession maps each line as it is
+// written and queues it; the reader (LrsReader) turns statements back into
+// the lines.
 // doc/RECORD.md gives the mapping field by field; the page's script
 // (src/presenters/web/lrs.js) makes the same statements.
 #pragma once
