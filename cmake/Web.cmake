@@ -31,19 +31,19 @@ add_subdirectory(src/presenters/web)
 
 qwizard_program_floors()
 
-# The learning record, and of the report only the reader of records (for
-# ?retry-missed=1): the page has no report to write. The JSON library
+# The learning record with its format, and of the report only the reader of
+# records (for ?retry-missed=1): the page has no report to write. The JSON library
 # is Debian's, header only; it is found on the host, beside the emscripten
 # sysroot, and only its own folder is put on the include path.
 find_path(QWIZARD_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(QWIZARD_JSON_ONLY ${CMAKE_BINARY_DIR}/json-include)
 file(MAKE_DIRECTORY ${QWIZARD_JSON_ONLY})
 file(CREATE_LINK ${QWIZARD_JSON_INCLUDE}/nlohmann ${QWIZARD_JSON_ONLY}/nlohmann SYMBOLIC)
-qwizard_floor(qwizard_record record LINKS qwizard_control)
-target_include_directories(qwizard_record SYSTEM PRIVATE ${QWIZARD_JSON_ONLY})
+qwizard_floor(qwizard_record_format recordformat LINKS qwizard_platform)
+target_include_directories(qwizard_record_format SYSTEM PRIVATE ${QWIZARD_JSON_ONLY})
+qwizard_floor(qwizard_record record LINKS qwizard_control qwizard_record_format)
 add_library(qwizard_report STATIC src/report/RecordReader.cpp src/report/MissedProblems.cpp)
-target_include_directories(qwizard_report SYSTEM PRIVATE ${QWIZARD_JSON_ONLY})
-target_link_libraries(qwizard_report PUBLIC qwizard_platform)
+target_link_libraries(qwizard_report PUBLIC qwizard_platform qwizard_record_format)
 qwizard_floor_headers(qwizard_report report)
 
 # Of the Learning Record Store only its options, for the page to refuse them:

@@ -1,5 +1,7 @@
 // Fuzz target: the learning record's lines, on any bytes: each line parsed,
-// summed up and rendered in every form, as `qwizard report` does.
+// summed up and rendered in every form, as `qwizard report` does; and each
+// line read whole, keys and all, written again as the record's writer
+// would.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,14 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   qw::SummaryBuilder builder;
   qw::RecordLine line;
+  qw::RecordLine whole;
   std::string why;
   for (std::size_t start = 0; start <= bytes.size();) {
     std::size_t end = bytes.find('\n', start);
     if (end == std::string_view::npos) end = bytes.size();
-    if (qw::ParseRecordLine(bytes.substr(start, end - start), line, why))
+    const std::string_view one = bytes.substr(start, end - start);
+    if (qw::ParseRecordLine(one, line, why))
       builder.Add(line);
     else if (why.empty())
       std::abort();  // every skipped line says why
+    if (qw::ParseRecordLine(one, whole, why, qw::RowKeys::kKept) && qw::FormatRecordLine(whole).empty()) std::abort();
     start = end + 1;
   }
   builder.EndFile();

@@ -51,8 +51,33 @@ float ReadAnswerRow(Program& p, const AnswerRow& row, TypedRow* typed = nullptr)
   }
 }
 
+// The row as the presenter hears of it.
+ColumnRow RowOfKind(RowKind kind) {
+  switch (kind) {
+    case RowKind::kAnswer: return ColumnRow::kAnswer;
+    case RowKind::kOnes: return ColumnRow::kOnesProduct;
+    case RowKind::kTens: return ColumnRow::kTensProduct;
+    case RowKind::kTotal: return ColumnRow::kTotal;
+  }
+  return ColumnRow::kAnswer;
+}
+
+// Tells the presenter that a column answer is typed, and that it is in once
+// the entry returns or is cut short (the break key, the end of the run).
+class ColumnEntryHint {
+ public:
+  explicit ColumnEntryHint(Program& p) : presenter_(p.presenter()) {}
+  ~ColumnEntryHint() { presenter_.ColumnEntry(ColumnRow::kNone); }
+  ColumnEntryHint(const ColumnEntryHint&) = delete;
+  ColumnEntryHint& operator=(const ColumnEntryHint&) = delete;
+
+ private:
+  Presenter& presenter_;
+};
+
 // Reads one row and tells the record about it, when one is kept.
 float ReadRecordedRow(Program& p, const AnswerRow& row, RowKind kind, std::optional<float> expected = {}) {
+  p.presenter().ColumnEntry(RowOfKind(kind));
   RecordSink* record = p.record();
   if (!record) return ReadAnswerRow(p, row);
   TypedRow typed;
@@ -70,9 +95,13 @@ void PrintAt(Program& p, int row, int col, const char* text) {
 
 }  // namespace
 
-float EnterColumnAnswer(Program& p) { return ReadRecordedRow(p, kAnswerRow, RowKind::kAnswer); }
+float EnterColumnAnswer(Program& p) {
+  const ColumnEntryHint hint(p);
+  return ReadRecordedRow(p, kAnswerRow, RowKind::kAnswer);
+}
 
 float EnterMultiplicationWorksheet(Program& p, float a, float b) {
+  const ColumnEntryHint hint(p);
   const double tens_digit = Floor(static_cast<double>(b) / 10);
   const float expected_tens = ToSingle(tens_digit * 10 * a);
   const float expected_ones = ToSingle((b - tens_digit * 10) * a);

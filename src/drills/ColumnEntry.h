@@ -7,7 +7,8 @@
 // screen (its ones column is column 44). Keys come from WaitKey, which does
 // not echo; only the digits and Enter are taken, everything else is dropped.
 // A row that ends by itself at its last digit has the program drop an Enter
-// that comes right after it (Program::DropNextEnter).
+// that comes right after it (Program::DropNextEnter). The presenter hears
+// which row is read, and when the answer is in (Presenter::ColumnEntry).
 #pragma once
 
 namespace qw {

@@ -6,17 +6,12 @@
 // results table.
 #pragma once
 
+#include "control/OperationCodes.h"
 #include "control/Steps.h"
 
 namespace qw {
 
 class Program;
-
-// OperationCode values.
-inline constexpr int kAddition = 1;
-inline constexpr int kSubtraction = 2;
-inline constexpr int kMultiplication = 3;
-inline constexpr int kDivision = 4;
 
 // The numbers of one problem: for division `a` is the dividend, `b` the
 // divisor and the expected answer the quotient.

@@ -120,9 +120,10 @@ int RunLrsSendCommand(const std::vector<std::string>& args, std::FILE* out, std:
       std::fprintf(out, "usage: %s\n", LrsSendUsage().c_str());
       return 0;
     }
-    switch (ParseLrsOption(arg, options, error)) {
+    LrsOptionFault fault;
+    switch (ParseLrsOption(arg, options, fault)) {
       case LrsOptionMatch::kTaken: continue;
-      case LrsOptionMatch::kBad: return fail(error + "\nusage: " + LrsSendUsage());
+      case LrsOptionMatch::kBad: return fail(fault.Message() + "\nusage: " + LrsSendUsage());
       case LrsOptionMatch::kNotOurs: break;
     }
     if (arg.rfind("--record=", 0) == 0 && arg.size() > 9) {

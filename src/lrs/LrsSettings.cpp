@@ -98,13 +98,13 @@ bool IsWebAddress(std::string_view text) {
   return false;
 }
 
-LrsOptionMatch ParseLrsOption(const std::string& arg, LrsOptions& options, std::string& error) {
+LrsOptionMatch ParseLrsOption(const std::string& arg, LrsOptions& options, LrsOptionFault& fault) {
   const auto eq = arg.find('=');
   const std::string name = arg.substr(0, eq);
   if (name != "--lrs" && name != "--lrs-auth" && name != "--lrs-homepage" && name != "--lrs-activities")
     return LrsOptionMatch::kNotOurs;
   const auto bad = [&](const std::string& why) {
-    error = "bad option " + arg + ": " + why;
+    fault = {arg, why};
     return LrsOptionMatch::kBad;
   };
   if (eq == std::string::npos) return bad("needs a value");
@@ -115,7 +115,7 @@ LrsOptionMatch ParseLrsOption(const std::string& arg, LrsOptions& options, std::
     if (!EndpointOf(value, endpoint, why)) {
       // An address with credentials in it is not repeated.
       if (why.rfind("no credentials", 0) == 0) {
-        error = "bad option --lrs: " + why;
+        fault = {name, why};
         return LrsOptionMatch::kBad;
       }
       return bad(why);
@@ -133,6 +133,16 @@ LrsOptionMatch ParseLrsOption(const std::string& arg, LrsOptions& options, std::
       while (setting.back() == '/') setting.pop_back();
   }
   return LrsOptionMatch::kTaken;
+}
+
+std::optional<LrsOptionFault> SettingWithoutStore(const std::vector<std::string>& args, const LrsOptions& options) {
+  if (options.endpoint) return std::nullopt;
+  for (const std::string& arg : args) {
+    const std::string name = arg.substr(0, arg.find('='));
+    if (name == "--lrs-auth" || name == "--lrs-homepage" || name == "--lrs-activities")
+      return LrsOptionFault{arg, "only with --lrs=URL"};
+  }
+  return std::nullopt;
 }
 
 bool ReadCredentials(const LrsOptions& options, LrsCredentials& credentials, std::string& error) {

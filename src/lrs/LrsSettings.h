@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lrs/Statements.h"
 
@@ -26,9 +27,21 @@ bool IsWebAddress(std::string_view text);
 
 enum class LrsOptionMatch { kNotOurs, kTaken, kBad };
 
-// Takes `arg` when it is one of the options above: kBad, with a one-line
-// `error` naming it, when its value is not one it can take.
-LrsOptionMatch ParseLrsOption(const std::string& arg, LrsOptions& options, std::string& error);
+// A refused option: as it may be shown (an address with credentials in it is
+// not repeated), and why.
+struct LrsOptionFault {
+  std::string arg;
+  std::string why;
+  std::string Message() const { return "bad option " + arg + ": " + why; }
+};
+
+// Takes `arg` when it is one of the options above: kBad, with `fault`, when
+// its value is not one it can take.
+LrsOptionMatch ParseLrsOption(const std::string& arg, LrsOptions& options, LrsOptionFault& fault);
+
+// A store's setting given without --lrs=URL: the first such argument, or
+// nothing.
+std::optional<LrsOptionFault> SettingWithoutStore(const std::vector<std::string>& args, const LrsOptions& options);
 
 // The usage line of `qwizard lrs-send` (inline, as the report's, for the
 // program's --help).

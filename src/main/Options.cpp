@@ -208,14 +208,21 @@ std::string HelpText() {
   return text;
 }
 
-bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+  OptionFault fault;
+  if (ParseOptions(args, options, fault)) return true;
+  error = fault.why.empty() ? "unknown option " + fault.arg : "bad option " + fault.arg + ": " + fault.why;
+  return false;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options& o, OptionFault& fault) {
   for (const std::string& arg : args) {
     const auto eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
     const bool has_value = eq != std::string::npos;
     const std::string value = has_value ? arg.substr(eq + 1) : std::string();
     auto bad = [&](const char* why) {
-      error = "bad option " + arg + ": " + why;
+      fault = {arg, why};
       return false;
     };
     auto flag = [&](bool& target) {
@@ -309,20 +316,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       else
         o.retry_missed = value;
     } else {
-      switch (ParseLrsOption(arg, o.lrs, error)) {
+      LrsOptionFault lrs_fault;
+      switch (ParseLrsOption(arg, o.lrs, lrs_fault)) {
         case LrsOptionMatch::kTaken: break;
-        case LrsOptionMatch::kBad: ok = false; break;
+        case LrsOptionMatch::kBad:
+          fault = {lrs_fault.arg, lrs_fault.why};
+          ok = false;
+          break;
         case LrsOptionMatch::kNotOurs:
-          error = "unknown option " + arg;
+          fault = {arg, ""};
           ok = false;
           break;
       }
     }
     if (!ok) return false;
   }
-  if (!o.lrs.endpoint && (o.lrs.auth_file || o.lrs.statements.home_page != kDefaultHomePage ||
-                          o.lrs.statements.activities != kDefaultActivities)) {
-    error = "--lrs-auth, --lrs-homepage and --lrs-activities are for --lrs=URL";
+  if (const auto lrs_fault = SettingWithoutStore(args, o.lrs)) {
+    fault = {lrs_fault->arg, lrs_fault->why};
     return false;
   }
   return true;

@@ -28,8 +28,16 @@ struct Options {
   bool version = false;
 };
 
-// Parses the arguments after the program name. On a fault gives false with a
-// one-line message naming the bad option in `error`.
+// A fault in the options: the argument as given, and why it is refused.
+struct OptionFault {
+  std::string arg;
+  std::string why;  // empty for an option that does not exist
+};
+
+// Parses the arguments after the program name. On a fault gives false with
+// the bad option and why in `fault`, or, in the second form, a one-line
+// message naming it in `error`.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, OptionFault& fault);
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
 
 // The usage line, as shown after a fault in the options.

@@ -1,7 +1,8 @@
 // qwizard in a web page: main of the browser build. The page's script passes
 // the address's parameters as the command line (?seed-time=36000 is
 // --seed-time=36000); they are checked as the command line is, and a bad one
-// is shown on the page and nothing runs. Then the parts are put together as
+// is explained on the page in the address's own form, with the options the
+// page takes, and nothing runs. Then the parts are put together as
 // for a terminal: the web presenter, the clock, the Program, whose folder
 // lives in memory and is kept in the browser's storage, and the chain.
 //
@@ -82,9 +83,47 @@ void LoadRetryList(const std::string& learner, qw::RetryList& list) {
 // never by its address, which a learner can change.
 bool NotForThePage(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
-  return name == "--display" || name == "--graphics" || name == "--fullscreen" || name == "--keys" ||
-         name == "--snapshots" || name == "--record" || name.rfind("--lrs", 0) == 0;
+  return name == "--display" || name == "--graphics" || name == "--blocks" || name == "--fullscreen" ||
+         name == "--keys" || name == "--snapshots" || name == "--record" || name.rfind("--lrs", 0) == 0;
 }
+
+// An option as the address gives it: --tables=7 is ?tables=7.
+std::string InTheAddress(const std::string& arg) { return "?" + (arg.rfind("--", 0) == 0 ? arg.substr(2) : arg); }
+
+// The options of the page, in the address's form, for ?help and after a bad
+// option: one option a line, which the page wraps to its width.
+std::string PageUsage() {
+  return "The page takes its options in its address, after a ? and joined by &, such as "
+         "?learner=Ann&tables=6-9:\n"
+         "?learner=Ann: the learner named in the record this browser keeps.\n"
+         "?tables=7: multiplication and division from these times tables only: ?tables=7, ?tables=6-9, "
+         "?tables=2,5,10 (1 to 99).\n"
+         "?seed-time=36000: the same problems every time, drawn from these seconds since midnight "
+         "(0 to 86399.99).\n"
+         "?retry-missed=1: asks first the problems that this browser's record shows missed.\n"
+         "?aspect=4:3: the look of a 4:3 display; ?aspect=square: square pixels.\n"
+         "?pause-scale=0.5: every pause of the drill this many times as long (0 to 1000; 0: no pauses).\n"
+         "?help: this text. ?version: the version.\n";
+}
+
+// Why `arg` is refused by the page before the command line's checks, or "".
+std::string PageRefusal(const std::string& arg) {
+  if (NotForThePage(arg)) return InTheAddress(arg) + " is an option of the command line, not of the web page";
+  const std::string_view name = std::string_view(arg).substr(0, arg.find('='));
+  if (name == "--retry-missed" && arg != std::string("--retry-missed=") + kRetryMissedValue) {
+    return "bad option " + InTheAddress(arg) + " in the address: expected ?retry-missed=" + kRetryMissedValue +
+           " (the problems this browser's record shows missed)";
+  }
+  return "";
+}
+
+// The page's words for a fault that the command line's checks found.
+std::string PageFault(const qw::OptionFault& fault) {
+  if (fault.why.empty()) return "the page has no option " + InTheAddress(fault.arg);
+  return "bad option " + InTheAddress(fault.arg) + " in the address: " + fault.why;
+}
+
+void ShowBadOption(const std::string& why) { qw::ShowPageMessage("qwizard: " + why + "\n\n" + PageUsage()); }
 
 int Run(const qw::Options& options) {
   qw::WebPresenter presenter(options.presenter);
@@ -137,25 +176,20 @@ int Run(const qw::Options& options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  qw::Options options;
-  std::string error;
-  if (!qw::ParseOptions(args, options, error)) {
-    qw::ShowPageMessage("qwizard: " + error + "\n" + qw::UsageText());
-    return qw::StatusNumber(qw::ExitStatus::kUsage);
-  }
   for (const std::string& arg : args) {
-    if (NotForThePage(arg)) {
-      qw::ShowPageMessage("qwizard: bad option " + arg + ": not for the web page\n" + qw::UsageText());
+    if (const std::string refusal = PageRefusal(arg); !refusal.empty()) {
+      ShowBadOption(refusal);
       return qw::StatusNumber(qw::ExitStatus::kUsage);
     }
   }
-  if (options.retry_missed && *options.retry_missed != kRetryMissedValue) {
-    qw::ShowPageMessage("qwizard: bad option --retry-missed=" + *options.retry_missed +
-                        ": expected 1 (the problems this browser's record shows missed)\n" + qw::UsageText());
+  qw::Options options;
+  qw::OptionFault fault;
+  if (!qw::ParseOptions(args, options, fault)) {
+    ShowBadOption(PageFault(fault));
     return qw::StatusNumber(qw::ExitStatus::kUsage);
   }
   if (options.help) {
-    qw::ShowPageMessage(qw::UsageText());
+    qw::ShowPageMessage(PageUsage());
     return 0;
   }
   if (options.version) {

@@ -200,20 +200,19 @@ int Report(const std::vector<std::string>& args) {
   qw::LrsOptions lrs;
   std::vector<std::string> rest;
   bool options_end = false;
+  std::vector<std::string> ours;
   for (const std::string& arg : args) {
-    std::string error;
-    const qw::LrsOptionMatch match = options_end ? qw::LrsOptionMatch::kNotOurs : qw::ParseLrsOption(arg, lrs, error);
+    qw::LrsOptionFault fault;
+    const qw::LrsOptionMatch match = options_end ? qw::LrsOptionMatch::kNotOurs : qw::ParseLrsOption(arg, lrs, fault);
     if (match == qw::LrsOptionMatch::kBad) {
-      std::fprintf(stderr, "qwizard: %s\nusage: %s\n", error.c_str(), qw::ReportUsage().c_str());
+      std::fprintf(stderr, "qwizard: %s\nusage: %s\n", fault.Message().c_str(), qw::ReportUsage().c_str());
       return qw::StatusNumber(qw::ExitStatus::kUsage);
     }
-    if (match == qw::LrsOptionMatch::kNotOurs) rest.push_back(arg);
+    (match == qw::LrsOptionMatch::kNotOurs ? rest : ours).push_back(arg);
     if (arg == "--") options_end = true;
   }
-  if (!lrs.endpoint) {
-    if (rest.size() != args.size()) return Fail("--lrs-auth, --lrs-homepage and --lrs-activities are for --lrs=URL");
-    return qw::RunReportCommand(rest);
-  }
+  if (const auto fault = qw::SettingWithoutStore(ours, lrs)) return Fail(fault->Message());
+  if (!lrs.endpoint) return qw::RunReportCommand(rest);
   const qw::RecordSource store = [&lrs](const qw::RecordFilter& filter, const auto& line, const auto& run_end,
                                         std::string& error) {
     qw::LrsQuery query;

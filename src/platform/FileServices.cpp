@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -72,15 +71,6 @@ int RetryOpen(const FileCalls& calls, const std::string& path, int flags, mode_t
   }
 }
 
-// Makes the rename itself durable; a failure here leaves the new content in
-// place, so it is not reported.
-void SyncDirectory(const std::filesystem::path& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 ErrorCode FileErrorCodeOf(int errno_value, bool opening_for_input) {
@@ -96,18 +86,6 @@ ErrorCode FileErrorCodeOf(int errno_value, bool opening_for_input) {
     case ENOTDIR: return ErrorCode::kPathNotFound;
     default: return ErrorCode::kPathFileAccessError;  // EISDIR, ELOOP, ENXIO and every other failure
   }
-}
-
-FileCalls FileCalls::System() {
-  FileCalls c;
-  c.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
-  c.read = [](int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); };
-  c.write = [](int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); };
-  c.fsync = [](int fd) { return ::fsync(fd); };
-  c.rename = [](const char* from, const char* to) { return ::rename(from, to); };
-  c.link = [](const char* from, const char* to) { return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW); };
-  c.opendir = [](const char* path) { return ::opendir(path); };
-  return c;
 }
 
 FileServices::FileServices(std::filesystem::path directory)
@@ -231,12 +209,6 @@ double FileServices::ReadNumberItem() {
 
 // --- writing ---
 
-std::string FileServices::NewFileName(const std::string& target) {
-  char suffix[48];
-  std::snprintf(suffix, sizeof suffix, ".new-%ld-%u", static_cast<long>(::getpid()), temp_serial_++);
-  return "." + target + suffix;
-}
-
 void FileServices::RemoveLeftNewFiles(const std::string& target) const {
   DIR* dir = calls_.opendir(directory_.c_str());
   if (dir == nullptr) return;  // none can be found
@@ -257,27 +229,11 @@ void FileServices::RemoveLeftNewFiles(const std::string& target) const {
 
 void FileServices::BeginOutput(const std::string& target) {
   RemoveLeftNewFiles(target);
-  // The new file goes in the same directory, so the rename stays on one file
-  // system. Unnamed where the file system allows it (and /proc can name it
-  // later); mode 0666 lets the umask decide, as for any new file.
-  int fd = -1;
-  if (::access("/proc/self/fd", X_OK) == 0)
-    fd = RetryOpen(calls_, directory_.string(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  // Otherwise a name of this run, which O_EXCL never shares with a file that
-  // is there already.
-  std::string temp;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = NewFileName(target);
-    fd = RetryOpen(calls_, PathOf(temp).string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) FailErrno(errno);
-  }
-  if (fd < 0) FailErrno(EEXIST);
-  // A file that is being replaced keeps its permissions.
-  struct stat old {};
-  if (::lstat(PathOf(target).c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-  fd_ = fd;
-  temp_name_ = temp;
-  target_name_ = target;
+  WholeFileOptions options;
+  options.sync_file = true;
+  options.sync_directory = true;
+  options.keep_mode = true;
+  if (!output_.Begin(directory_, target, options)) FailErrno(output_.error());
   mode_ = Mode::kOutput;
 }
 
@@ -321,7 +277,7 @@ void FileServices::OpenForAppend(std::string_view name) {
         if (errno == EINTR) continue;
         FailErrno(errno);
       }
-      WriteAll(chunk.data(), static_cast<std::size_t>(n));
+      WriteAll(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
     }
   } catch (const ServiceError&) {
     DiscardOutput();
@@ -329,47 +285,20 @@ void FileServices::OpenForAppend(std::string_view name) {
   }
 }
 
-void FileServices::WriteAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = calls_.write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailErrno(errno);
-    }
-    if (n == 0) Fail(ErrorCode::kDiskFull);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+void FileServices::WriteAll(std::string_view bytes) {
+  if (!output_.Write(bytes)) FailErrno(output_.error());
 }
 
 void FileServices::WriteNumberLine(float x) {
   if (mode_ != Mode::kOutput) Fail(ErrorCode::kPathFileAccessError);
-  const std::string line = NumberText(x) + " \r\n";
-  WriteAll(line.data(), line.size());
+  WriteAll(NumberText(x) + " \r\n");
 }
 
 // --- closing ---
 
-void FileServices::LinkNewFile() {
-  const std::string open_file = "/proc/self/fd/" + std::to_string(fd_);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = NewFileName(target_name_);
-    if (calls_.link(open_file.c_str(), PathOf(name).c_str()) == 0) {
-      temp_name_ = name;
-      return;
-    }
-    if (errno != EEXIST) FailErrno(errno);
-  }
-  FailErrno(EEXIST);
-}
-
 void FileServices::DiscardOutput() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!temp_name_.empty()) ::unlink(PathOf(temp_name_).c_str());
-  fd_ = -1;
+  output_.Discard();
   mode_ = Mode::kClosed;
-  temp_name_.clear();
-  target_name_.clear();
 }
 
 void FileServices::Close() {
@@ -380,24 +309,12 @@ void FileServices::Close() {
     return;
   }
   if (mode_ != Mode::kOutput) return;
-  try {
-    if (calls_.fsync(fd_) != 0) FailErrno(errno);
-    // The name comes only now that the content is whole, and the rename
-    // follows at once, so the replacement stays a single step.
-    if (temp_name_.empty()) LinkNewFile();
-    const int fd = fd_;
-    fd_ = -1;
-    // A failing close reports a write that did not reach the disk.
-    if (::close(fd) != 0 && errno != EINTR) FailErrno(errno);
-    if (calls_.rename(PathOf(temp_name_).c_str(), PathOf(target_name_).c_str()) != 0) FailErrno(errno);
-  } catch (const ServiceError&) {
+  if (!output_.Commit()) {
+    const int error_number = output_.error();
     DiscardOutput();
-    throw;
+    FailErrno(error_number);
   }
   mode_ = Mode::kClosed;
-  temp_name_.clear();
-  target_name_.clear();
-  SyncDirectory(directory_);
 }
 
 void FileServices::CloseAll() {

@@ -13,13 +13,12 @@
 // and the all-small spellings are looked up directly, in that order.
 //
 // Writing and appending never touch the old file until the new content is
-// complete: it goes to a new file in the same directory, is flushed to the
-// disk, and is then renamed over the old name. A crash, a kill or a full
-// disk leaves the old file as it was. The new file has no name until it is
-// complete (an unnamed file, linked in just before the rename) where the
-// file system allows it, so a kill leaves nothing behind; elsewhere it is
-// named ".NAME.new-PID-N", and each write removes those of processes that
-// are gone. A symbolic link under the name is replaced, not followed.
+// complete: it is written whole (WholeFile), flushed to the disk, and then
+// renamed over the old name, so a crash, a kill or a full disk leaves the old
+// file as it was. The new file has no name until it is complete where the
+// file system allows it; elsewhere it is named ".NAME.new-PID-N", and each
+// write removes those of processes that are gone. A symbolic link under the
+// name is replaced, not followed; the file replaced keeps its permissions.
 //
 // Reading refuses anything that is not a regular file before opening it, so
 // a FIFO or a device never blocks or gets read, and reads the first item as
@@ -30,17 +29,16 @@
 // its step.
 #pragma once
 
-#include <dirent.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/Errors.h"
+#include "platform/WholeFile.h"
 
 namespace qw {
 
@@ -48,26 +46,6 @@ namespace qw {
 // a missing name is "file not found" only when a file is being looked for;
 // elsewhere it means the directory went away.
 ErrorCode FileErrorCodeOf(int errno_value, bool opening_for_input = false);
-
-// The system calls the file services make. Tests replace some of them to make
-// a step fail where a real file system would (a full disk halfway through a
-// write, a file that cannot be read, a read-only directory), since the tests
-// run with privileges that ignore permission bits. Each returns as the POSIX
-// call does (-1 and errno on failure).
-struct FileCalls {
-  std::function<int(const char* path, int flags, mode_t mode)> open;
-  std::function<ssize_t(int fd, void* buffer, std::size_t size)> read;
-  std::function<ssize_t(int fd, const void* buffer, std::size_t size)> write;
-  std::function<int(int fd)> fsync;
-  std::function<int(const char* from, const char* to)> rename;
-  // Gives the open file behind `from` (a /proc/self/fd path) the name `to`,
-  // as linkat with AT_SYMLINK_FOLLOW does.
-  std::function<int(const char* from, const char* to)> link;
-  std::function<DIR*(const char* path)> opendir;
-
-  // The real calls.
-  static FileCalls System();
-};
 
 class FileServices {
  public:
@@ -121,16 +99,12 @@ class FileServices {
   // in the directory, for a directory that cannot be listed; `listing_errno`
   // is the refusal, raised when the names cannot be looked up either.
   std::optional<std::string> FindExactSpelling(std::string_view name, int listing_errno) const;
-  // A name of this run for the new file that will replace `target`.
-  std::string NewFileName(const std::string& target);
   // Removes the named new files of `target` that writers which are gone
   // left behind.
   void RemoveLeftNewFiles(const std::string& target) const;
   // Starts the new file that will replace `target`.
   void BeginOutput(const std::string& target);
-  // Gives the unnamed new file its name, just before the rename.
-  void LinkNewFile();
-  void WriteAll(const char* data, std::size_t size);
+  void WriteAll(std::string_view bytes);
   // Refills the read buffer; false at the end of the file.
   bool Fill();
   // The next byte of the file, or -1 at its end.
@@ -143,11 +117,8 @@ class FileServices {
   FileCalls calls_;
   Mode mode_ = Mode::kClosed;
   int fd_ = -1;
-  // Output: the new file's name (empty while it is unnamed) and the name it
-  // will replace.
-  std::string temp_name_;
-  std::string target_name_;
-  unsigned temp_serial_ = 0;  // tells apart the new files of one run
+  // Output: the new file that will replace the old.
+  WholeFile output_{calls_};
   // Input: a small buffer, so only what the item needs is read.
   char buffer_[4096];
   std::size_t buffer_pos_ = 0;

@@ -3,10 +3,10 @@
 // files) and supplies the keys.
 //
 // The program calls it only at its wait points (a key poll that finds no key,
-// line input, a pause, and the end) and when it sets a display mode. Call
-// order:
+// line input, a pause, and the end), when it sets a display mode and when a
+// column answer's entry starts and ends. Call order:
 //   any number of TakeKey, WaitForKey, Sleep, PendingInterrupt, ClearBreak, Beep,
-//   DisplayModeSet;
+//   DisplayModeSet, ColumnEntry;
 //   then Finish, once, last.
 // A presenter never throws and never ends the process: what it cannot go on
 // with (a key script that ran out, a window that was closed, SIGTERM) it
@@ -32,6 +32,17 @@ struct Interrupt {
   Kind kind = Kind::kNone;
   ExitStatus status = ExitStatus::kOk;
   std::string message;
+};
+
+// The row of a column answer that the program reads next, for a presenter
+// that tells the learner how such a row is typed (the web page does, beside
+// the screen): every row is typed from the right, ones first.
+enum class ColumnRow {
+  kNone,         // no column answer is being typed
+  kAnswer,       // the one row of addition, subtraction and a one-digit multiplier
+  kOnesProduct,  // the worksheet's first partial product
+  kTensProduct,  // the second, typed without its trailing zero
+  kTotal,        // the worksheet's total
 };
 
 class Presenter {
@@ -66,6 +77,11 @@ class Presenter {
   // answer is in by the time the page is first shown). Shows nothing and
   // never waits.
   virtual void DisplayModeSet(const Screen& /*screen*/) {}
+
+  // The program reads `row` of a column answer next, with the problem on the
+  // screen; kNone when the answer is in (or the entry was cut short). Shows
+  // nothing and never waits.
+  virtual void ColumnEntry(ColumnRow /*row*/) {}
 
   // The run is over: shows the final screen (and leaves it, in the text
   // flavours) and gives the terminal or window back as it was found.

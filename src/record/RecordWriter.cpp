@@ -4,89 +4,68 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <utility>
 
+#include "control/AdapterCodes.h"
+#include "control/OperationCodes.h"
 #include "record/KeyNames.h"
+#include "recordformat/RecordLine.h"
 
 namespace qw {
 namespace {
 
-// Fields keep the order they are put in, as the format lists them.
-using Json = nlohmann::ordered_json;
+// The program's codes as the record names them.
+constexpr std::pair<int, RecordOperation> kOperationOfCode[] = {
+    {kAddition, RecordOperation::kAddition},
+    {kSubtraction, RecordOperation::kSubtraction},
+    {kMultiplication, RecordOperation::kMultiplication},
+    {kDivision, RecordOperation::kDivision},
+};
 
-const char* OperationName(int operation) {
-  switch (operation) {
-    case 1: return "addition";
-    case 2: return "subtraction";
-    case 3: return "multiplication";
-    default: return "division";
-  }
+constexpr std::pair<int, RecordFlavour> kFlavourOfCode[] = {
+    {kMonochrome, RecordFlavour::kMonochrome},
+    {kCga, RecordFlavour::kCga},
+    {kEgaVga, RecordFlavour::kEgaVga},
+};
+
+RecordOperation OperationOf(int operation) {
+  for (const auto& [code, named] : kOperationOfCode)
+    if (code == operation) return named;
+  return RecordOperation::kDivision;  // the menu asks for no other
 }
 
-const char* RowKindName(RowKind kind) {
+// 0 (an empty configuration file) names no flavour.
+std::optional<RecordFlavour> FlavourOf(float adapter_code) {
+  for (const auto& [code, named] : kFlavourOfCode)
+    if (adapter_code == static_cast<float>(code)) return named;
+  return std::nullopt;
+}
+
+RecordRowKind RowKindOf(RowKind kind) {
   switch (kind) {
-    case RowKind::kAnswer: return "answer";
-    case RowKind::kOnes: return "ones";
-    case RowKind::kTens: return "tens";
-    case RowKind::kTotal: return "total";
+    case RowKind::kAnswer: return RecordRowKind::kAnswer;
+    case RowKind::kOnes: return RecordRowKind::kOnes;
+    case RowKind::kTens: return RecordRowKind::kTens;
+    case RowKind::kTotal: return RecordRowKind::kTotal;
   }
-  return "answer";
+  return RecordRowKind::kAnswer;
 }
 
-const char* EndName(RunEnd end) {
+RecordEnd EndOf(RunEnd end) {
   switch (end) {
-    case RunEnd::kNormal: return "normal";
-    case RunEnd::kErrorReport: return "error-report";
-    case RunEnd::kErrorInTrap: return "error";
-    case RunEnd::kBreak: return "break";
-    case RunEnd::kSignal: return "signal";
-    case RunEnd::kWindowClosed: return "window-closed";
-    case RunEnd::kKeysRanOut: return "keys-ran-out";
-    case RunEnd::kQuit: return "quit";
+    case RunEnd::kNormal: return RecordEnd::kNormal;
+    case RunEnd::kErrorReport: return RecordEnd::kErrorReport;
+    case RunEnd::kErrorInTrap: return RecordEnd::kError;
+    case RunEnd::kBreak: return RecordEnd::kBreak;
+    case RunEnd::kSignal: return RecordEnd::kSignal;
+    case RunEnd::kWindowClosed: return RecordEnd::kWindowClosed;
+    case RunEnd::kKeysRanOut: return RecordEnd::kKeysRanOut;
+    case RunEnd::kQuit: return RecordEnd::kQuit;
   }
-  return "normal";
+  return RecordEnd::kNormal;
 }
 
-Json FlavourOf(float adapter_code) {
-  if (adapter_code == 1) return "monochrome";
-  if (adapter_code == 2) return "cga";
-  if (adapter_code == 3) return "ega-vga";
-  return nullptr;
-}
-
-// A number of the program (a single) as JSON: a whole number as an integer,
-// anything else in the shortest decimal form that gives the same single back
-// (0.1, not 0.100000001).
-Json Number(double x) {
-  if (!std::isfinite(x)) return nullptr;
-  if (x == std::floor(x) && std::fabs(x) < 9007199254740992.0) return static_cast<std::int64_t>(x);
-  return x;
-}
-
-Json Number(float x) {
-  if (!std::isfinite(x)) return nullptr;
-  if (x == std::floor(x) && std::fabs(x) < 9007199254740992.0f) return static_cast<std::int64_t>(x);
-  char text[32];
-  for (int digits = 6; digits <= 9; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(x));
-    const double shortest = std::strtod(text, nullptr);
-    if (static_cast<float>(shortest) == x) return shortest;
-  }
-  return static_cast<double>(x);
-}
-
-Json Outcomes(int first, int second, int third, int wrong) {
-  Json o;
-  o["first"] = first;
-  o["second"] = second;
-  o["third"] = third;
-  o["wrong"] = wrong;
-  return o;
-}
+RecordOutcomes OutcomesOf(const std::array<float, 4>& counts) { return {counts[0], counts[1], counts[2], counts[3]}; }
 
 }  // namespace
 
@@ -116,22 +95,19 @@ RecordWriter::RecordWriter(std::unique_ptr<RecordLines> file, std::string learne
 
 template <typename Make>
 void RecordWriter::Write(Make&& make) {
-  std::string line;
+  std::string text;
   try {
-    Json j;
-    j["type"] = nullptr;  // first, filled in by `make`
-    j["learner"] = learner_;
-    j["time"] = IsoTimeUtc(clock_.WallNow());
-    j["run"] = run_id_;
-    make(j);
-    // Text that is not UTF-8 (a learner's name from the command line) is
-    // written with replacement characters, never refused.
-    line = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    RecordLine line;
+    line.learner = learner_;
+    line.time = IsoTimeUtc(clock_.WallNow());
+    line.run = run_id_;
+    make(line);
+    text = FormatRecordLine(line);
   } catch (const std::exception&) {
     ++lines_unmade_;
     return;
   }
-  file_->Append(line);
+  file_->Append(text);
 }
 
 void RecordWriter::SetStarted(int operation, double count) {
@@ -165,38 +141,32 @@ void RecordWriter::TryJudged(float answer, bool correct) {
   } else if (problem_.try_number == 3) {
     ++set_outcomes_[3];
   }
-  Write([&](Json& j) {
-    j["type"] = "try";
-    j["operation"] = OperationName(problem_.operation);
-    j["set"] = set_number_;
-    j["problem"] = Number(problem_.problem_number);
-    j["a"] = Number(problem_.a);
-    j["b"] = Number(problem_.b);
-    j["expected"] = Number(problem_.expected);
-    j["answer"] = Number(answer);
-    j["try"] = problem_.try_number;
-    j["correct"] = correct;
-    j["ms"] = ms;
+  Write([&](RecordLine& line) {
+    line.type = RecordType::kTry;
+    line.operation = OperationOf(problem_.operation);
+    line.set = set_number_;
+    line.problem = problem_.problem_number;
+    line.a = problem_.a;
+    line.b = problem_.b;
+    line.expected = problem_.expected;
+    line.answer = answer;
+    line.has_answer = true;
+    line.try_number = problem_.try_number;
+    line.correct = correct;
+    line.ms = static_cast<double>(ms);
     if (division_text_) {
-      j["text"] = Cp437ToUtf8(*division_text_);
-    } else {
-      Json rows = Json::array();
-      for (const TypedRow& row : rows_) {
-        Json keys = Json::array();
-        for (const TypedKey& key : row.keys) {
-          Json k;
-          k["key"] = KeyName(key.key);
-          k["column"] = key.column > 0 ? Json(key.column) : Json(nullptr);
-          keys.push_back(std::move(k));
-        }
-        Json r;
-        r["kind"] = RowKindName(row.kind);
-        r["keys"] = std::move(keys);
-        r["value"] = Number(row.value);
-        r["expected"] = Number(row.expected.value_or(problem_.expected));
-        rows.push_back(std::move(r));
-      }
-      j["rows"] = std::move(rows);
+      line.text = Cp437ToUtf8(*division_text_);
+      return;
+    }
+    line.rows.reserve(rows_.size());
+    for (const TypedRow& row : rows_) {
+      RecordRow& r = line.rows.emplace_back();
+      r.kind = RowKindOf(row.kind);
+      r.keys.reserve(row.keys.size());
+      for (const TypedKey& key : row.keys) r.keys.push_back({KeyName(key.key), static_cast<double>(key.column)});
+      r.value = row.value;
+      r.expected = row.expected.value_or(problem_.expected);
+      r.has_value = r.has_expected = true;
     }
   });
   rows_.clear();
@@ -204,42 +174,33 @@ void RecordWriter::TryJudged(float answer, bool correct) {
 }
 
 void RecordWriter::SetDone() {
-  Write([&](Json& j) {
-    j["type"] = "set";
-    j["operation"] = OperationName(set_operation_);
-    j["set"] = set_number_;
-    j["count"] = Number(set_count_);
-    j["outcomes"] = Outcomes(set_outcomes_[0], set_outcomes_[1], set_outcomes_[2], set_outcomes_[3]);
+  Write([&](RecordLine& line) {
+    line.type = RecordType::kSet;
+    line.operation = OperationOf(set_operation_);
+    line.set = set_number_;
+    RecordTotals& totals = line.Totals();
+    totals.count = set_count_;
+    totals.outcomes = {static_cast<double>(set_outcomes_[0]), static_cast<double>(set_outcomes_[1]),
+                       static_cast<double>(set_outcomes_[2]), static_cast<double>(set_outcomes_[3])};
   });
 }
 
 void RecordWriter::RunEnded(const RunSummary& summary) {
   if (run_ended_) return;
   run_ended_ = true;
-  Write([&](Json& j) {
-    j["type"] = "run";
-    j["flavour"] = FlavourOf(summary.adapter_code);
-    j["seed"] = summary.seed_seconds ? Number(std::round(static_cast<double>(*summary.seed_seconds) * 100) / 100)
-                                     : Json(nullptr);
-    Json scores;
-    for (int operation = 1; operation <= 4; ++operation) {
-      Json row;
-      const auto& counts = summary.scores[static_cast<std::size_t>(operation - 1)];
-      row["first"] = Number(counts[0]);
-      row["second"] = Number(counts[1]);
-      row["third"] = Number(counts[2]);
-      row["wrong"] = Number(counts[3]);
-      scores[OperationName(operation)] = std::move(row);
-    }
-    j["scores"] = std::move(scores);
-    j["end"] = EndName(summary.ending.end);
-    j["status"] = StatusNumber(summary.status);
-    if (summary.ending.error) {
-      Json error;
-      error["code"] = static_cast<int>(summary.ending.error->code);
-      error["location"] = static_cast<int>(summary.ending.error->location);
-      j["error"] = std::move(error);
-    }
+  Write([&](RecordLine& line) {
+    line.type = RecordType::kRun;
+    RecordTotals& totals = line.Totals();
+    totals.flavour = FlavourOf(summary.adapter_code);
+    if (summary.seed_seconds) totals.seed = std::round(static_cast<double>(*summary.seed_seconds) * 100) / 100;
+    // ScoreTable's rows are those of the OperationCodes 1 to 4.
+    for (const auto& [code, named] : kOperationOfCode)
+      totals.scores[static_cast<std::size_t>(named)] = OutcomesOf(summary.scores[static_cast<std::size_t>(code - 1)]);
+    totals.end = EndOf(summary.ending.end);
+    totals.status = StatusNumber(summary.status);
+    if (summary.ending.error)
+      totals.error = RecordError{static_cast<double>(static_cast<int>(summary.ending.error->code)),
+                                 static_cast<double>(static_cast<int>(summary.ending.error->location))};
   });
 }
 

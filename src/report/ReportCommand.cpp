@@ -1,16 +1,15 @@
 #include "report/ReportCommand.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/ExitStatus.h"
+#include "platform/WholeFile.h"
 #include "report/RecordReader.h"
 #include "report/ReportFormats.h"
 #include "report/Summary.h"
@@ -121,26 +120,11 @@ bool ParseReportOptions(const std::vector<std::string>& args, bool has_source, R
   return true;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t wrote = write(fd, text.data(), text.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
-
 // The output file, written whole beside its final name and renamed over it
-// at the end: a report that fails half way never leaves a half file, and an
-// old report stays as it was until the new one is complete.
+// at the end (WholeFile): a report that fails half way never leaves a half
+// file, and an old report stays as it was until the new one is complete.
 class OutputFile {
  public:
-  ~OutputFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!temp_.empty()) unlink(temp_.c_str());
-  }
-
   bool Open(const std::string& path, const std::vector<std::string>& inputs, std::string& error) {
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
@@ -158,42 +142,29 @@ class OutputFile {
       }
     }
     path_ = path;
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string name = dir + "." + base + ".XXXXXX";
-    fd_ = mkstemp(name.data());
-    if (fd_ < 0) {
-      error = "--output=" + path + ": cannot be written (" + std::strerror(errno) + ")";
-      return false;
-    }
-    temp_ = name;
-    // A report is an ordinary file: readable as the umask allows.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, static_cast<mode_t>(0666 & ~mask));
-    return true;
+    WholeFileOptions options;
+    options.unnamed = false;
+    options.sync_file = true;
+    const std::filesystem::path where(path);
+    if (file_.Begin(where.parent_path(), where.filename().string(), options)) return true;
+    error = Failure();
+    return false;
   }
 
   bool Finish(std::string_view text, std::string& error) {
-    if (!WriteAll(fd_, text) || fsync(fd_) != 0 || close(fd_) != 0) {
-      error = "--output=" + path_ + ": cannot be written (" + std::strerror(errno) + ")";
-      fd_ = -1;
-      return false;
-    }
-    fd_ = -1;
-    if (rename(temp_.c_str(), path_.c_str()) != 0) {
-      error = "--output=" + path_ + ": cannot be written (" + std::strerror(errno) + ")";
-      return false;
-    }
-    temp_.clear();
-    return true;
+    if (file_.Write(text) && file_.Commit()) return true;
+    error = Failure();
+    file_.Discard();
+    return false;
   }
 
  private:
+  std::string Failure() const {
+    return "--output=" + path_ + ": cannot be written (" + std::strerror(file_.error()) + ")";
+  }
+
   std::string path_;
-  std::string temp_;
-  int fd_ = -1;
+  WholeFile file_;
 };
 
 }  // namespace

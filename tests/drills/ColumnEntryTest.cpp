@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "control/Errors.h"
 #include "support/Harness.h"
 
 namespace qw {
@@ -236,6 +239,79 @@ TEST(EnterMultiplicationWorksheet, EachCallStartsFromZero) {
   h.program->ClearScreen();
   EXPECT_EQ(EnterMultiplicationWorksheet(*h.program, 34, 26), 0);
   ExpectOnlyMarks(h.program->screen, Sheet({{13, 46, "WRONG"}, {14, 46, "WRONG"}}));
+}
+
+// Passes everything to a headless presenter and notes each ColumnEntry, with
+// how many of the script's keys had been taken by then.
+class ColumnRowRecorder final : public Presenter {
+ public:
+  explicit ColumnRowRecorder(std::string_view script) : keys_(ScriptOf(script)), script_size_(keys_.keys_left()) {}
+
+  std::optional<Key> TakeKey(Screen& screen) override { return keys_.TakeKey(screen); }
+  void WaitForKey(Screen& screen) override { keys_.WaitForKey(screen); }
+  void Sleep(Screen& screen, std::chrono::microseconds duration) override { keys_.Sleep(screen, duration); }
+  Interrupt PendingInterrupt() override { return keys_.PendingInterrupt(); }
+  void ClearBreak() override { keys_.ClearBreak(); }
+  void Beep() override {}
+  void Finish(Screen& screen) override { keys_.Finish(screen); }
+  void ColumnEntry(ColumnRow row) override { rows.emplace_back(row, script_size_ - keys_.keys_left()); }
+
+  std::vector<std::pair<ColumnRow, std::size_t>> rows;
+
+ private:
+  static HeadlessPresenter::Options ScriptOf(std::string_view script) {
+    HeadlessPresenter::Options options;
+    options.keys = test::Keys(script);
+    options.sleep = false;
+    return options;
+  }
+  HeadlessPresenter keys_;
+  std::size_t script_size_;
+};
+
+// The presenter hears of each row before its first key is read, and that
+// the answer is in once the entry is over, also when the break key cuts it
+// short.
+TEST(ColumnEntry, ThePresenterHearsOfEachRowAndOfTheEnd) {
+  using Rows = std::vector<std::pair<ColumnRow, std::size_t>>;
+  struct Case {
+    const char* name;
+    float b;  // 0: the answer row of addition and subtraction
+    const char* keys;
+    Rows rows;
+    bool broken;
+  };
+  const Case cases[] = {
+      {"the answer row", 0, "47{Enter}", {{ColumnRow::kAnswer, 0}, {ColumnRow::kNone, 3}}, false},
+      {"a one-digit multiplier", 7, "832", {{ColumnRow::kAnswer, 0}, {ColumnRow::kNone, 3}}, false},
+      {"the worksheet",
+       26,
+       "40286{Enter}488{Enter}",
+       {{ColumnRow::kOnesProduct, 0}, {ColumnRow::kTensProduct, 3}, {ColumnRow::kTotal, 6}, {ColumnRow::kNone, 10}},
+       false},
+      {"the break key in the tens row",
+       26,
+       "4028{Break}",
+       {{ColumnRow::kOnesProduct, 0}, {ColumnRow::kTensProduct, 3}, {ColumnRow::kNone, 4}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    FixedClock clock(0);
+    ColumnRowRecorder presenter(c.keys);
+    ProgramOptions options;
+    options.directory = dir.path();
+    Program program(presenter, clock, options);
+    const auto enter = [&] {
+      return c.b == 0 ? EnterColumnAnswer(program) : EnterMultiplicationWorksheet(program, 34, c.b);
+    };
+    if (c.broken)
+      EXPECT_THROW(enter(), BreakSignal);
+    else
+      enter();
+    EXPECT_EQ(presenter.rows, c.rows);
+  }
 }
 
 }  // namespace

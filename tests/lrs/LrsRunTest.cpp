@@ -128,8 +128,8 @@ TEST(LrsRun, WhatCannotBeUsedEndsTheRunBeforeItStarts) {
   };
   const Case cases[] = {
       {"--lrs=https://ann:s3cret@lrs.example/xapi", "", "no credentials in the address"},
-      {"--lrs-auth=auth-open.txt", "", "are for --lrs=URL"},
-      {"--lrs-homepage=https://school.example", "", "are for --lrs=URL"},
+      {"--lrs-auth=auth-open.txt", "", "--lrs-auth=auth-open.txt: only with --lrs=URL"},
+      {"--lrs-homepage=https://school.example", "", "only with --lrs=URL"},
       {"--lrs-auth=auth-open.txt --lrs=http://127.0.0.1:9/", "", "others may read or write it (its mode is 0644"},
       {"--lrs-auth=missing.txt --lrs=http://127.0.0.1:9/", "", "--lrs-auth=missing.txt: No such file"},
       {"--lrs=http://127.0.0.1:9/", "QWIZARD_LRS_AUTH=s3cret", "QWIZARD_LRS_AUTH is not user:password"},

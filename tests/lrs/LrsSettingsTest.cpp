@@ -42,12 +42,13 @@ TEST(LrsSettings, OptionsAndTheirFaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     LrsOptions options;
-    std::string error;
-    EXPECT_EQ(ParseLrsOption(c.arg, options, error), c.match);
+    LrsOptionFault fault;
+    EXPECT_EQ(ParseLrsOption(c.arg, options, fault), c.match);
     if (c.match == LrsOptionMatch::kTaken) {
       EXPECT_EQ(options.endpoint.value_or(""), c.endpoint_or_error);
     }
     if (c.match == LrsOptionMatch::kBad) {
+      const std::string error = fault.Message();
       EXPECT_NE(error.find(c.endpoint_or_error), std::string::npos) << error;
       // It names the option, but never repeats credentials.
       const std::string arg = c.arg;
@@ -57,11 +58,17 @@ TEST(LrsSettings, OptionsAndTheirFaults) {
     }
   }
   LrsOptions options;
-  std::string error;
-  EXPECT_EQ(ParseLrsOption("--lrs-activities=https://school.example/xapi//", options, error), LrsOptionMatch::kTaken);
+  LrsOptionFault fault;
+  EXPECT_EQ(ParseLrsOption("--lrs-activities=https://school.example/xapi//", options, fault), LrsOptionMatch::kTaken);
   EXPECT_EQ(options.statements.activities, "https://school.example/xapi");
-  EXPECT_EQ(ParseLrsOption("--lrs-homepage=https://school.example/", options, error), LrsOptionMatch::kTaken);
+  EXPECT_EQ(ParseLrsOption("--lrs-homepage=https://school.example/", options, fault), LrsOptionMatch::kTaken);
   EXPECT_EQ(options.statements.home_page, "https://school.example/");
+  // A setting for a store is refused without one, named as given.
+  const auto without = SettingWithoutStore({"--seed-time=1", "--lrs-homepage=https://school.example/"}, options);
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->Message(), "bad option --lrs-homepage=https://school.example/: only with --lrs=URL");
+  options.endpoint = "https://lrs.example/xapi/";
+  EXPECT_FALSE(SettingWithoutStore({"--lrs-homepage=https://school.example/"}, options));
 }
 
 class Credentials : public ::testing::Test {

@@ -20,9 +20,9 @@ RecordLine Worksheet(double a, double b, double ones, double tens, double total)
   RecordLine line = Try(RecordOperation::kMultiplication, a, b, a * b, total);
   const double b_ones = static_cast<double>(static_cast<long>(b) % 10);
   const double b_tens = static_cast<double>(static_cast<long>(b) / 10);
-  line.rows = {{RecordRow::Kind::kOnes, ones, b_ones * a, true, true},
-               {RecordRow::Kind::kTens, tens, b_tens * a * 10, true, true},
-               {RecordRow::Kind::kTotal, total, a * b, true, true}};
+  line.rows = {{RecordRow::Kind::kOnes, ones, b_ones * a, true, true, {}},
+               {RecordRow::Kind::kTens, tens, b_tens * a * 10, true, true, {}},
+               {RecordRow::Kind::kTotal, total, a * b, true, true, {}}};
   return line;
 }
 

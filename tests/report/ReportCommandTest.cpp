@@ -95,7 +95,7 @@ TEST(ReportCommand, BadOptionsAndFilesGiveOneLineAndStatus2) {
       {"--learner= ann.jsonl", "--learner=: needs a name"},
       {"--lrs=ftp://lrs.example/", "--lrs=ftp://lrs.example/: expected an http:// or https:// address"},
       {"--lrs=http://127.0.0.1:9/xapi ann.jsonl", "give record files or --lrs=URL, not both"},
-      {"--lrs-auth=auth.txt ann.jsonl", "are for --lrs=URL"},
+      {"--lrs-auth=auth.txt ann.jsonl", "--lrs-auth=auth.txt: only with --lrs=URL"},
   };
   for (const Case& c : cases) {
     const Outcome o = Report(dir.path(), c.args);

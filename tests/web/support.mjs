@@ -1,11 +1,13 @@
 // What the browser tests and benchmarks share: the site served from
 // localhost, Debian's chromium started headless by playwright-core, the page
 // followed through its events, keys pressed as a headless key script names
-// them, and the native program's headless runs to compare with.
+// them, the native program's headless runs to compare with, and what
+// assistive technology finds: Chromium's accessibility tree and axe-core.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -80,15 +82,36 @@ export function launchBrowser() {
 }
 
 // Before the page's own script runs: collects the page's events ("wait",
-// "pause", "end"), each with its time, the screen's text and, when
-// `capture`, the canvas read back as a PNG data URL at that moment.
+// "pause", "end"), each with its time, the screen's text, the texts put
+// into the page's live region since the event before (what a screen reader
+// is given to read) and, when `capture`, the canvas read back as a PNG data
+// URL at that moment.
 function collectEvents(capture) {
   window.__qwizard = {events: []};
+  const changes = new MutationObserver(() => {});
+  changes.observe(document, {childList: true, subtree: true, characterData: true});
+  const added = () => {
+    const region = document.getElementById('reading');
+    const texts = [];
+    for (const record of changes.takeRecords()) {
+      if (region === null || !region.contains(record.target)) continue;
+      if (record.type === 'characterData') texts.push(record.target.data);
+      for (const node of record.addedNodes) {
+        if (node.textContent !== '') texts.push(node.textContent);
+      }
+    }
+    return texts;
+  };
   for (const kind of ['wait', 'pause', 'end']) {
     document.addEventListener('qwizard:' + kind, (e) => {
       const canvas = document.getElementById('screen');
-      window.__qwizard.events.push(
-          {kind, at: performance.now(), text: e.detail.text, png: capture ? canvas.toDataURL('image/png') : null});
+      window.__qwizard.events.push({
+        kind,
+        at: performance.now(),
+        text: e.detail.text,
+        added: added(),
+        png: capture ? canvas.toDataURL('image/png') : null,
+      });
     });
   }
 }
@@ -281,4 +304,72 @@ export function firstDifference(a, b) {
     }
   }
   return null;
+}
+
+// The rows of a snapshot's text as a listener hears them: the line-drawing
+// characters of frames and tables left out, blanks run together, the empty
+// rows left out.
+export function heardRows(text) {
+  return text.split('\n').map((row) => row.replace(/[\u2500-\u259f]/g, ' ').replace(/\s+/g, ' ').trim())
+      .filter((row) => row !== '');
+}
+
+// What assistive technology finds of the page, from Chromium's own
+// accessibility tree (not the DOM): the live region's role and properties,
+// the rows of the screen's text in it as heardRows gives them, the line on
+// how to answer, and the role and name of the focused element and of the
+// canvas.
+export async function screenReading(page) {
+  const client = await page.context().newCDPSession(page);
+  try {
+    const {root} = await client.send('DOM.getDocument', {depth: 0});
+    const backendId = async (selector) => {
+      const {nodeId} = await client.send('DOM.querySelector', {nodeId: root.nodeId, selector});
+      return (await client.send('DOM.describeNode', {nodeId})).node.backendNodeId;
+    };
+    const ids = {
+      region: await backendId('#reading'),
+      rows: await backendId('#screen-text'),
+      hint: await backendId('#how-to-answer'),
+      canvas: await backendId('#screen'),
+    };
+    const {nodes} = await client.send('Accessibility.getFullAXTree');
+    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const byDomNode = new Map();
+    for (const n of nodes) {
+      if (n.role?.value !== 'InlineTextBox' && !byDomNode.has(n.backendDOMNodeId)) byDomNode.set(n.backendDOMNodeId, n);
+    }
+    const text = (node) => {
+      if (!node || node.ignored) return '';
+      if (node.role?.value === 'StaticText') return node.name?.value ?? '';
+      return (node.childIds || []).map((id) => text(byId.get(id))).join('');
+    };
+    const properties = (node) => Object.fromEntries((node.properties || []).map((p) => [p.name, p.value.value]));
+    const region = byDomNode.get(ids.region);
+    const rows = byDomNode.get(ids.rows);
+    const focused = nodes.find((n) => properties(n).focused && n.role?.value !== 'RootWebArea');
+    const canvas = byDomNode.get(ids.canvas);
+    return {
+      role: region.role.value,
+      ...properties(region),
+      rows: (rows.childIds || []).map((id) => text(byId.get(id))).flatMap(heardRows),
+      hint: text(byDomNode.get(ids.hint)),
+      focused: focused ? {role: focused.role.value, name: focused.name?.value} : null,
+      canvas: {role: canvas.role.value, name: canvas.name?.value},
+    };
+  } finally {
+    await client.detach();
+  }
+}
+
+const axeScript = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+// axe-core's findings on the page as it is now: the rules broken, each with
+// the elements that break it.
+export async function axeViolations(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({path: axeScript});
+  return page.evaluate(async () => {
+    const results = await window.axe.run(document);
+    return results.violations.map((v) => ({rule: v.id, elements: v.nodes.map((n) => n.target.join(' '))}));
+  });
 }

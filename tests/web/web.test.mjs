@@ -3,9 +3,11 @@
 // native program's headless snapshots of the same run pixel for pixel; the
 // flavour remembered across a reload and "Start again"; a browser that
 // refuses its storage; the break key; the touch keypad; the options of the
-// address; the canvas and its scaling; the learning record kept in the
-// browser's storage, as the native program's record of the same run; and
-// its statements sent to a Learning Record Store that the site names.
+// address; the canvas and its scaling, on desktops and phones; what
+// assistive technology finds (Chromium's accessibility tree, axe-core); the
+// line on how to type a column answer; the beep; the learning record kept
+// in the browser's storage, as the native program's record of the same run;
+// and its statements sent to a Learning Record Store that the site names.
 //
 //   node --test tests/web/web.test.mjs    (tests/web/run-tests.sh builds what it needs)
 import assert from 'node:assert/strict';
@@ -14,9 +16,9 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  comparableLines, decodeRgb, dataUrlBytes, eventsOf, firstDifference, framesOf, headlessRun, launchBrowser,
-  nativeBinary, newRunPage, parseKeyScript, playKeys, serveSite, siteDir, sourceDir, storedRecord, waitForEnd,
-  waitForWaits,
+  axeViolations, comparableLines, decodeRgb, dataUrlBytes, eventsOf, firstDifference, framesOf, headlessRun,
+  heardRows, launchBrowser, nativeBinary, newRunPage, parseKeyScript, playKeys, screenReading, serveSite, siteDir,
+  sourceDir, storedRecord, waitForEnd, waitForWaits,
 } from './support.mjs';
 import {assertRunArrived, mapping, startProxy, startStore, statementsOf} from '../lrs/store.mjs';
 
@@ -128,10 +130,11 @@ test('the flavour is remembered across a reload and by "Start again"', async () 
     const native = headlessRun('x', {args: kRunArgs, config: ' 3 \r\n'});
     await page.reload();
     await waitForWaits(page, 0);
-    // The last two snapshots: the screen waited on when the keys ran out
-    // ("x" typed at the first wait), and the end.
-    const firstWait = native.shots.length - 2;
-    assertSameFrames(await eventsOf(page), native.shots.slice(0, firstWait), 'after the reload');
+    // The frames up to the first key wait; the headless run goes on past it
+    // with its "x".
+    const frames = await eventsOf(page);
+    assert.ok(native.shots.length > frames.length);
+    assertSameFrames(frames, native.shots.slice(0, frames.length), 'after the reload');
 
     // "Start again" at the end of a run starts a new one, in the same flavour.
     await playKeys(page, parseKeyScript('n{Enter}5{Enter}'));
@@ -279,8 +282,12 @@ test('the touch keypad drives a whole problem set', async () => {
     const keypadKey = (key) => key.char || key.name;
     let waits = 0;
     for (const key of parseKeyScript(script)) {
-      await waitForWaits(page, waits++);
-      await page.locator(`#keypad button[data-key="${keypadKey(key)}"]`).tap();
+      await waitForWaits(page, waits);
+      const button = page.locator(`#keypad button[data-key="${keypadKey(key)}"]`);
+      // The first key as assistive technology presses a button: a click
+      // with no pointer before it. The others tapped: one key each.
+      if (waits++ === 0) await button.evaluate((element) => element.click());
+      else await button.tap();
     }
     await waitForEnd(page);
     const native = headlessRun(script, {args: kRunArgs});
@@ -292,26 +299,39 @@ test('the touch keypad drives a whole problem set', async () => {
   }
 });
 
-// The options of the address are the command line's: a bad one gives the
-// command line's message on the page, and nothing runs.
+// The options of the address are the command line's, checked as it checks
+// them; a bad one is explained in the address's form, with the options the
+// page takes (none of the command line's own), and nothing runs.
 const kBadOptions = [
-  {query: '?colour=red', args: ['--colour=red']},
-  {query: '?pause-scale=-1', args: ['--pause-scale=-1']},
-  {query: '?seed-time=86400', args: ['--seed-time=86400']},
-  {query: '?fullscreen=yes', args: ['--fullscreen=yes']},
+  {query: '?colour=red', says: 'the page has no option ?colour=red'},
+  {query: '?pause-scale=-1', says: 'bad option ?pause-scale=-1 in the address: expected a number from 0 to 1000'},
+  {query: '?seed-time=86400', says: 'bad option ?seed-time=86400 in the address: expected seconds since midnight'},
+  {query: '?tables=0', says: 'bad option ?tables=0 in the address: expected tables from 1 to 99'},
+  {query: '?learner=', says: 'bad option ?learner= in the address: needs a name'},
+  {query: '?fullscreen=yes', says: '?fullscreen=yes is an option of the command line, not of the web page'},
+  {query: '?keys', says: '?keys is an option of the command line, not of the web page'},
+  {query: '?blocks=sextants', says: '?blocks=sextants is an option of the command line, not of the web page'},
+  // A Learning Record Store is named by the site (lrs.json), never by the address.
+  {query: '?lrs=https://lrs.example/xapi/',
+    says: '?lrs=https://lrs.example/xapi/ is an option of the command line, not of the web page'},
+  {query: '?retry-missed=ann.jsonl', says: 'bad option ?retry-missed=ann.jsonl in the address: expected ?retry-missed=1'},
+  {query: '?help', says: null},
 ];
 
 describe('options in the address', () => {
   for (const c of kBadOptions) {
-    test(`${c.query}: the command line's message, nothing run`, async () => {
+    test(`${c.query}: explained in the address's form, nothing run`, async () => {
       const context = await browser.newContext();
       try {
         const page = await newRunPage(context);
         await page.goto(site.url + c.query);
         await page.locator('#message').waitFor({state: 'visible'});
-        const native = headlessRun('', {args: c.args});
-        assert.equal(native.status, 2);
-        assert.equal(await page.locator('#message').textContent(), native.stderr);
+        const message = await page.locator('#message').textContent();
+        if (c.says !== null) assert.ok(message.startsWith('qwizard: ' + c.says), message);
+        for (const example of ['?tables=7', '?seed-time=36000', '?learner=Ann', '?retry-missed=1', '?aspect=4:3']) {
+          assert.ok(message.includes(example), `${example} in ${message}`);
+        }
+        assert.doesNotMatch(message, /--[a-z]|usage: qwizard/);
         assert.ok(!(await page.locator('#frame').isVisible()));
         assert.deepEqual(await eventsOf(page), []);
       } finally {
@@ -320,25 +340,12 @@ describe('options in the address', () => {
     });
   }
 
-  // Whatever this build's command line makes of them: refused with its
-  // message, or taken, with the same frames as the command line gives.
+  // Taken as the command line takes them: the same frames and record.
   test('?learner=ANN&tables=7 as --learner=ANN --tables=7', async () => {
     const script = '1n{Enter}31{Enter}' + '{Enter}'.repeat(12);  // a multiplication, wrong; the results; the end
     const args = [...kRunArgs, '--learner=ANN', '--tables=7'];
     const query = kRunQuery + '&learner=ANN&tables=7';
     const native = headlessRun(script, {args});
-    if (native.status === 2) {
-      const context = await browser.newContext();
-      try {
-        const page = await newRunPage(context);
-        await page.goto(site.url + query);
-        await page.locator('#message').waitFor({state: 'visible'});
-        assert.equal(await page.locator('#message').textContent(), native.stderr);
-      } finally {
-        await context.close();
-      }
-      return;
-    }
     const {page, context, frames, native: recorded} = await runBoth(script, {query, args});
     try {
       assert.equal(native.status, 0, native.stderr);
@@ -348,22 +355,6 @@ describe('options in the address', () => {
       await context.close();
     }
   });
-
-  // A Learning Record Store is named by the site, never by the address.
-  for (const option of ['keys=keys.txt', 'lrs=https://lrs.example/xapi/']) {
-    test(`?${option}: refused as not for the page`, async () => {
-      const context = await browser.newContext();
-      try {
-        const page = await newRunPage(context);
-        await page.goto(site.url + '?' + option);
-        await page.locator('#message').waitFor({state: 'visible'});
-        assert.ok((await page.locator('#message').textContent()).startsWith(
-            `qwizard: bad option --${option}: not for the`));
-      } finally {
-        await context.close();
-      }
-    });
-  }
 });
 
 test('the line-input cursor blinks with the period the program gives the page', async () => {
@@ -386,9 +377,11 @@ test('the line-input cursor blinks with the period the program gives the page', 
 
 const kLayouts = [
   {query: kRunQuery, viewport: {width: 1300, height: 760}, shown: [1280, 700]},
+  {query: kRunQuery, viewport: {width: 1280, height: 700}, shown: [1280, 700]},  // no room kept around it
+  {query: kRunQuery, viewport: {width: 1279, height: 700}, shown: [640, 350]},
   {query: kRunQuery + '&aspect=4:3', viewport: {width: 1300, height: 1000}, shown: [1280, 960]},
   {query: kRunQuery + '&aspect=4:3', viewport: {width: 1000, height: 800}, shown: [640, 480]},
-  {query: kRunQuery, viewport: {width: 500, height: 400}, shown: [484, 264]},  // smaller than the picture: fitted
+  {query: kRunQuery, viewport: {width: 500, height: 400}, shown: [492, 269]},  // smaller than the picture: fitted
 ];
 
 describe('the canvas', () => {
@@ -404,6 +397,302 @@ describe('the canvas', () => {
           return [canvas.width, canvas.height, canvas.clientWidth, canvas.clientHeight];
         });
         assert.deepEqual(size, [640, 350, ...c.shown]);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+// Types `keys` (a key script), each when the page waits for a key, then
+// waits until the page waits again or the run ends; gives the page's last
+// event.
+async function typeAndWait(page, keys) {
+  const waits = (await eventsOf(page)).filter((e) => e.kind === 'wait').length;
+  const list = parseKeyScript(keys);
+  await playKeys(page, list);
+  await page.waitForFunction((n) => {
+    const events = window.__qwizard.events;
+    return events.filter((e) => e.kind === 'wait').length > n || events.some((e) => e.kind === 'end');
+  }, waits + list.length - 1, {timeout: 10000});
+  const events = await eventsOf(page);
+  return events[events.length - 1];
+}
+
+// The numbers of the column problem on a snapshot's screen.
+function columnProblem(text) {
+  const top = Number(/What is +(\d+)/.exec(text)[1]);
+  const bottom = Number(/^ *[-+x] +(\d+) *$/m.exec(text)[1]);
+  return {top, bottom};
+}
+
+// The keys of an answer row: the digits from the right, then Enter unless
+// the row fills by itself at `mostDigits`.
+function rowKeys(value, mostDigits) {
+  const digits = String(value).split('').reverse().join('');
+  return digits.length < mostDigits ? digits + '{Enter}' : digits;
+}
+
+const kHowToAnswer = 'Type the answer from the right: ones first, then tens.';
+
+// What assistive technology finds at the moments of a run that matter, from
+// Chromium's accessibility tree and with axe-core, on a desktop and on a
+// phone: the page's heading and landmarks, the canvas an image with a name,
+// the focus on the screen from the start with its ring, and the polite live
+// region with the screen's text as the headless snapshot of the same moment
+// has it, a new screen given whole and a typed digit as its row alone. The
+// desktop runs the EGA/VGA flavour, whose text is on the graphics page.
+const kDevices = [
+  {name: 'a desktop', adapter: '3', options: {viewport: {width: 1300, height: 800}}},
+  {
+    name: 'a phone',
+    adapter: '1',
+    options: {viewport: {width: 390, height: 844}, isMobile: true, hasTouch: true, deviceScaleFactor: 3},
+  },
+];
+
+describe('assistive technology', () => {
+  for (const device of kDevices) {
+    test(`on ${device.name}: the screen read as text, every control named, no axe-core violation`, async () => {
+      const context = await browser.newContext(device.options);
+      try {
+        const page = await newRunPage(context, {capture: false});
+        await page.goto(site.url + kRunQuery);
+        let typed = '';
+        let last = null;
+        const reach = async (keys) => {
+          last = await typeAndWait(page, keys);
+          typed += keys;
+        };
+        // The moment's reading against the headless snapshot of the same keys:
+        // the one taken before a key that every wait passes over (the
+        // snapshot at the end, in the EGA/VGA flavour, is of the text mode
+        // the run ends in), or the last one when the run has ended.
+        const check = async (moment, {ended = false} = {}) => {
+          const shots = headlessRun(ended ? typed : typed + '{F12}', {args: kRunArgs}).shots;
+          const text = shots[shots.length - (ended ? 1 : 2)].txt;
+          const reading = await screenReading(page);
+          assert.equal(reading.role, 'region', moment);
+          assert.equal(reading.live, 'polite', moment);
+          assert.equal(reading.atomic, false, `${moment}: rows read one by one`);
+          assert.deepEqual(reading.rows, heardRows(text), moment);
+          assert.deepEqual(await axeViolations(page), [], moment);
+          return {reading, text};
+        };
+
+        await waitForWaits(page, 0);
+        last = (await eventsOf(page))[0];
+        const question = await check('the adapter question');
+        assert.deepEqual(question.reading.focused, {role: 'application', name: 'qwizard: the keys you type go to the drill'});
+        assert.deepEqual(question.reading.canvas, {role: 'image', name: 'qwizard screen'});
+        assert.equal(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'solid');
+        assert.deepEqual(heardRows(last.added.join('\n')), heardRows(question.text), 'a new screen given whole');
+
+        await reach(device.adapter + 'n{Enter}11{Enter}');  // no instructions, addition, one problem
+        const problem = await check('the first problem');
+        assert.ok(problem.reading.rows.includes('PROBLEM # 1'));
+        assert.equal(problem.reading.hint, kHowToAnswer);
+        assert.deepEqual(heardRows(last.added.join('\n')), [...heardRows(problem.text), kHowToAnswer]);
+
+        const {top, bottom} = columnProblem(problem.text);
+        const answer = rowKeys(top + bottom, 3);
+        await reach(answer[0]);
+        const digit = await check('a digit typed');
+        assert.deepEqual(heardRows(last.added.join('\n')), [answer[0]], 'the digit\'s row alone');
+        assert.equal(digit.reading.hint, kHowToAnswer);
+
+        await reach(answer.slice(1));
+        const right = await check('the right answer');
+        assert.ok(right.reading.rows.includes('You are Correct!'));
+        assert.equal(right.reading.hint, '', 'no line on how to answer after the answer');
+
+        await reach('n{Enter}');
+        const results = await check('the results table');
+        for (const label of ['RESULTS', 'ADDITION', 'SUBTRACTION', 'MULTIPLICATION', 'DIVISION']) {
+          assert.ok(results.reading.rows.some((row) => row.includes(label)), label);
+        }
+
+        await reach('{Enter}');
+        await waitForEnd(page);
+        await check('the end', {ended: true});
+        // The keyboard reaches the buttons at the end, each with its ring.
+        await page.keyboard.press('Tab');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+        assert.equal(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'solid');
+        assert.deepEqual(page.errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+// The line under the screen on how to type a column answer: there while a
+// row of it is read, as the program says which (the worksheet's rows each
+// their own), gone once the answer is in, and never for a division.
+test('the line on how to answer follows the column rows, and only them', async () => {
+  const context = await browser.newContext();
+  try {
+    const page = await newRunPage(context, {capture: false});
+    // The first multiplication of this seed is 63 x 27.
+    await page.goto(site.url + '?seed-time=0&pause-scale=0');
+    const hint = () => page.locator('#how-to-answer').textContent();
+    const steps = [
+      {keys: '1n{Enter}', hint: ''},
+      {keys: '31{Enter}', hint: 'First row, from the right: the top number times the ones digit.'},
+      {keys: '144', hint: 'Tens row, from the right, without the zero at its end.'},
+      {keys: '621', hint: 'Total, from the right: the two rows added up.'},
+      {keys: '1071', hint: ''},
+      {keys: 'y{Enter}41{Enter}', hint: ''},  // a division
+    ];
+    for (const step of steps) {
+      const event = await typeAndWait(page, step.keys);
+      assert.equal(await hint(), step.hint, step.keys);
+      if (step.keys === '1071') assert.match(event.text, /You are Correct!/);
+      if (step.keys.startsWith('y')) assert.match(event.text, /What is +\d+ \/ \d+/);
+    }
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// On a phone the screen is as large as the phone holds: upright, the whole
+// width, with a note that turning the phone makes it larger; on its side,
+// the height, the keypad beside it. Nothing needs scrolling, the line on how
+// to answer included, and the pixels stay sharp.
+test('on a phone the screen fills the width upright and the height on its side', async () => {
+  const context = await browser.newContext(
+      {viewport: {width: 390, height: 844}, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
+  try {
+    const page = await newRunPage(context, {capture: false});
+    await page.goto(site.url + kRunQuery);
+    await typeAndWait(page, '1n{Enter}11{Enter}');  // a column problem: its line shows
+    const measure = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect();
+      const scroller = document.scrollingElement;
+      resolve({
+        canvas: box('screen'),
+        keypad: box('keypad'),
+        hint: box('how-to-answer'),
+        turnNote: getComputedStyle(document.getElementById('turn-note')).display !== 'none',
+        scrolls: scroller.scrollWidth > innerWidth || scroller.scrollHeight > innerHeight,
+        rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
+      });
+    })));
+
+    const upright = await measure();
+    assert.ok(upright.canvas.width >= 0.95 * 390, `the screen ${upright.canvas.width} wide`);
+    assert.ok(upright.turnNote, 'the note on turning the phone');
+    assert.ok(!upright.scrolls, 'nothing scrolls');
+    assert.ok(upright.hint.top >= upright.canvas.bottom - 0.5 && upright.hint.bottom <= 844);
+    assert.equal(upright.rendering, 'pixelated');
+
+    await page.setViewportSize({width: 844, height: 390});
+    const side = await measure();
+    assert.ok(side.canvas.height >= 330, `the screen ${side.canvas.height} high`);
+    assert.ok(side.keypad.left >= side.canvas.right, 'the keypad beside the screen');
+    assert.ok(side.keypad.top < side.canvas.bottom && side.keypad.bottom > side.canvas.top);
+    assert.ok(!side.turnNote);
+    assert.ok(!side.scrolls, 'nothing scrolls');
+    assert.ok(side.hint.bottom <= 390, 'the line on how to answer in view');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// A tablet upright already shows the screen at 1x, as it would on its side:
+// no note on turning it.
+test('on a tablet upright no note says to turn it', async () => {
+  const context = await browser.newContext({viewport: {width: 800, height: 1280}, isMobile: true, hasTouch: true});
+  try {
+    const page = await newRunPage(context, {capture: false});
+    await page.goto(site.url + kRunQuery);
+    await waitForWaits(page, 0);
+    assert.ok(await page.locator('#keypad').isVisible());
+    assert.ok(await page.locator('#turn-note').isHidden());
+    assert.equal(await page.evaluate(() => document.getElementById('screen').clientWidth), 640);
+  } finally {
+    await context.close();
+  }
+});
+
+// The beep, counted by a stand-in for Web Audio: one tone a beep, the
+// program's tone, and nothing open once the tones are over.
+function stubAudio() {
+  const tones = {started: [], open: 0};
+  window.__tones = tones;
+  window.AudioContext = class {
+    constructor() {
+      this.state = 'running';
+      this.currentTime = 0;
+      this.destination = {};
+      ++tones.open;
+    }
+    createGain() {
+      return {gain: {value: 1}, connect: (node) => node};
+    }
+    createOscillator() {
+      const tone = {type: 'sine', frequency: {value: 440}, onended: null};
+      let gain = null;
+      tone.connect = (node) => (gain = node);
+      tone.start = () => tones.started.push({type: tone.type, hz: tone.frequency.value, volume: gain.gain.value});
+      tone.stop = (when) => setTimeout(() => tone.onended && tone.onended(), when === undefined ? 0 : 20);
+      return tone;
+    }
+    resume() {
+      return Promise.resolve();
+    }
+    close() {
+      --tones.open;
+      this.state = 'closed';
+      return Promise.resolve();
+    }
+  };
+}
+
+const kBeeps = [
+  {
+    name: 'three characters past a full line',
+    setUp: async (page) => {
+      await typeAndWait(page, '1');  // the instructions question: line input
+      await page.keyboard.type('n'.repeat(255 + 3));
+    },
+    tones: 3,
+  },
+  {
+    name: 'keys past the key queue\'s bound, typed at once',
+    setUp: (page) => page.evaluate(() => {
+      // Keys that the adapter question passes over, all before it takes one.
+      for (let i = 0; i < 4096 + 50; ++i) window.dispatchEvent(new KeyboardEvent('keydown', {key: 'a', code: 'KeyA'}));
+    }),
+    tones: 1,
+  },
+];
+
+describe('the beep', () => {
+  for (const c of kBeeps) {
+    test(`${c.name}: ${c.tones} tone${c.tones > 1 ? 's' : ''}`, async () => {
+      const context = await browser.newContext();
+      try {
+        await context.addInitScript(stubAudio);
+        const page = await newRunPage(context, {capture: false});
+        await page.goto(site.url + kRunQuery);
+        await waitForWaits(page, 0);
+        await c.setUp(page);
+        await page.waitForFunction((n) => window.__tones.started.length >= n, c.tones);
+        // Once the tones have ended, nothing stays open, and no tone more came.
+        await page.waitForFunction(() => window.__tones.open === 0);
+        await page.waitForTimeout(300);
+        const tones = await page.evaluate(() => window.__tones);
+        assert.equal(tones.started.length, c.tones);
+        for (const tone of tones.started) {
+          assert.deepEqual([tone.type, tone.hz], ['square', 800]);
+          assert.ok(tone.volume > 0 && tone.volume <= 0.1, `volume ${tone.volume}`);
+        }
+        assert.equal(tones.open, 0);
+        assert.deepEqual(page.errors, []);
       } finally {
         await context.close();
       }
@@ -510,19 +799,6 @@ describe('the learning record', () => {
       assert.deepEqual([now.a, now.b], [missed.a, missed.b], 'the missed problem asked again');
       assert.deepEqual(comparableLines((await storedRecord(page, 'learner')).slice(earlier.length)),
           comparableLines(native.record));
-    } finally {
-      await context.close();
-    }
-  });
-
-  test('?retry-missed takes only 1: the page has one record', async () => {
-    const context = await browser.newContext();
-    try {
-      const page = await newRunPage(context);
-      await page.goto(site.url + '?retry-missed=ann.jsonl');
-      await page.locator('#message').waitFor({state: 'visible'});
-      assert.match(await page.locator('#message').textContent(), /^qwizard: bad option --retry-missed=ann.jsonl: /);
-      assert.deepEqual(await eventsOf(page), []);
     } finally {
       await context.close();
     }

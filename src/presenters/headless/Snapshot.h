@@ -10,6 +10,7 @@
 #include "platform/Picture.h"
 #include "platform/Screen.h"
 #include "platform/ScreenText.h"
+#include "platform/WholeFile.h"
 
 namespace qw {
 
@@ -22,7 +23,8 @@ bool EncodePng(const Picture& picture, std::string& png, std::string& error);
 bool WritePng(const std::filesystem::path& path, const Picture& picture, std::string& error);
 
 // The folder a headless run writes its snapshots to. Each file is written
-// in full under a temporary name in the folder and then renamed into place,
+// whole (WholeFile) under a temporary name in the folder and then renamed
+// into place,
 // so that a snapshot is never seen half written and a link planted under its
 // name is replaced, never written through.
 class SnapshotFolder {
@@ -30,7 +32,6 @@ class SnapshotFolder {
   // Opens `dir`, made when missing; nothing and `error` when snapshots
   // cannot be written there.
   static std::unique_ptr<SnapshotFolder> Open(const std::filesystem::path& dir, std::string& error);
-  ~SnapshotFolder();
   SnapshotFolder(const SnapshotFolder&) = delete;
   SnapshotFolder& operator=(const SnapshotFolder&) = delete;
 
@@ -41,11 +42,11 @@ class SnapshotFolder {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  SnapshotFolder(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  explicit SnapshotFolder(std::filesystem::path path) : path_(std::move(path)) {}
 
-  int fd_;
   std::filesystem::path path_;
-  Picture picture_;  // kept from one snapshot to the next: no allocation each time
+  WholeFile files_[2];  // the .txt and the .png
+  Picture picture_;     // kept from one snapshot to the next: no allocation each time
   std::string text_;
   std::string png_;
 };

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/BeepTone.h"
 #include "platform/CodePage437.h"
 #include "platform/CursorBlink.h"
 #include "platform/ScreenText.h"
@@ -17,20 +18,23 @@
 // The page's settings come from the program: one source for the numbers
 // both sides use.
 EM_JS(void, qw_page_start,
-      (int four_three, int key_text_bytes, int shift, int ctrl, int alt, int alt_graph, int blink_half_ms), {
+      (int four_three, int key_text_bytes, int shift, int ctrl, int alt, int alt_graph, int blink_half_ms,
+       int beep_hz, int beep_ms, double beep_volume), {
   Module.qwizardPage.start({
     fourThree: four_three !== 0,
     keyTextBytes: key_text_bytes,
     modifierBits: {shift: shift, ctrl: ctrl, alt: alt, altGraph: alt_graph},
     cursorBlinkHalfMs: blink_half_ms,
+    beep: {hz: beep_hz, ms: beep_ms, volume: beep_volume},
   });
 });
 EM_JS(void, qw_page_put, (const void* rgba, int x, int y, int width, int height),
       { Module.qwizardPage.put(rgba, x, y, width, height); });
 EM_JS(void, qw_page_cursor, (int shown, int row, int col, int rgb),
       { Module.qwizardPage.cursor(shown !== 0, row, col, rgb); });
-EM_JS(void, qw_page_announce, (const char* what, const char* text),
-      { Module.qwizardPage.announce(UTF8ToString(what), UTF8ToString(text)); });
+EM_JS(void, qw_page_announce, (const char* what, const char* text, int new_screen),
+      { Module.qwizardPage.announce(UTF8ToString(what), UTF8ToString(text), new_screen !== 0); });
+EM_JS(void, qw_page_column_row, (const char* row), { Module.qwizardPage.columnRow(UTF8ToString(row)); });
 EM_JS(void, qw_page_beep, (), { Module.qwizardPage.beep(); });
 EM_JS(void, qw_page_wake, (), { Module.qwizardPage.wake(); });
 // Resolves at the next key, break or press (no timer, no polling).
@@ -54,7 +58,8 @@ WebPresenter::WebPresenter(const PresenterSettings& settings)
   g_presenter = this;
   qw_page_start(settings.aspect == Aspect::kFourThree ? 1 : 0, kKeyTextBytes, static_cast<int>(ModifierBit::kShift),
                 static_cast<int>(ModifierBit::kCtrl), static_cast<int>(ModifierBit::kAlt),
-                static_cast<int>(ModifierBit::kAltGraph), static_cast<int>(kCursorBlinkHalfPeriod.count()));
+                static_cast<int>(ModifierBit::kAltGraph), static_cast<int>(kCursorBlinkHalfPeriod.count()),
+                kBeepFrequencyHz, static_cast<int>(kBeepDuration.count()), kBeepVolume);
 }
 
 WebPresenter::~WebPresenter() {
@@ -63,6 +68,8 @@ WebPresenter::~WebPresenter() {
 
 void WebPresenter::Draw(Screen& screen) {
   const ScreenChanges changes = screen.TakeChanges();
+  // A clear or a mode change: the page reads what follows as a new screen.
+  if (changes.full || changes.cells.all()) new_screen_ = true;
   std::array<std::uint32_t, 16> colours{};
   for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = Rgba(kPalette[i]);
   for (const PictureArea& area : UpdatePicture(screen, changes, picture_)) {
@@ -92,7 +99,8 @@ void WebPresenter::Draw(Screen& screen) {
 }
 
 void WebPresenter::Announce(const char* what, const Screen& screen) {
-  qw_page_announce(what, ScreenText(screen).c_str());
+  qw_page_announce(what, ScreenText(screen).c_str(), new_screen_ ? 1 : 0);
+  new_screen_ = false;
 }
 
 std::optional<Key> WebPresenter::TakeKey(Screen&) { return keys_.Take(); }
@@ -121,6 +129,18 @@ Interrupt WebPresenter::PendingInterrupt() {
 void WebPresenter::ClearBreak() { keys_.ClearBreak(); }
 
 void WebPresenter::Beep() { qw_page_beep(); }
+
+void WebPresenter::ColumnEntry(ColumnRow row) {
+  const char* name = "";
+  switch (row) {
+    case ColumnRow::kNone: break;
+    case ColumnRow::kAnswer: name = "answer"; break;
+    case ColumnRow::kOnesProduct: name = "ones"; break;
+    case ColumnRow::kTensProduct: name = "tens"; break;
+    case ColumnRow::kTotal: name = "total"; break;
+  }
+  qw_page_column_row(name);
+}
 
 void WebPresenter::Finish(Screen& screen) {
   if (finished_) return;

@@ -235,6 +235,7 @@ void SdlWindowPresenter::Close() {
     renderer_ = nullptr;
     window_ = nullptr;
     x_display_ = nullptr;
+    beep_.Close();
     if (sdl_started_) ReleaseSignals();
     sdl_started_ = false;
     return;
@@ -249,6 +250,7 @@ void SdlWindowPresenter::Close() {
   renderer_ = nullptr;
   window_ = nullptr;
   x_display_ = nullptr;
+  beep_.Close();
   if (sdl_started_) {
     ReleaseSignals();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -466,6 +468,7 @@ void SdlWindowPresenter::PumpEvents() {
     return;
   }
   last_pump_ = SteadyClock::now();
+  beep_.CloseIfDone(last_pump_);
   SDL_Event event;
   while (!Lost() && SDL_PollEvent(&event) == 1) HandleEvent(event);
   NoticeLoss();
@@ -474,6 +477,15 @@ void SdlWindowPresenter::PumpEvents() {
 std::optional<SdlWindowPresenter::SteadyClock::duration> SdlWindowPresenter::UntilBlink() const {
   if (!cursor_visible_) return std::nullopt;
   return std::max(next_blink_ - SteadyClock::now(), SteadyClock::duration::zero());
+}
+
+std::optional<SdlWindowPresenter::SteadyClock::duration> SdlWindowPresenter::UntilWake() const {
+  std::optional<SteadyClock::duration> until = UntilBlink();
+  if (const auto check = beep_.next_check()) {
+    const auto left = std::max(*check - SteadyClock::now(), SteadyClock::duration::zero());
+    until = until ? std::min(*until, left) : left;
+  }
+  return until;
 }
 
 void SdlWindowPresenter::BlinkIfDue() {
@@ -528,7 +540,7 @@ void SdlWindowPresenter::WaitForKey(Screen& screen) {
     PumpEvents();
   }
   while (!keys_.ready() && !Interrupted()) {
-    WaitEvent(UntilBlink());
+    WaitEvent(UntilWake());
     PumpEvents();
     BlinkIfDue();
     if (needs_present_) Present();
@@ -550,7 +562,7 @@ void SdlWindowPresenter::Sleep(Screen& screen, std::chrono::microseconds duratio
       std::this_thread::sleep_for(limit);
       continue;
     }
-    if (auto blink = UntilBlink()) limit = std::min(limit, *blink);
+    if (auto wake = UntilWake()) limit = std::min(limit, *wake);
     // SDL waits whole milliseconds: wait the whole part, sleep the rest.
     WaitEvent(std::chrono::floor<std::chrono::milliseconds>(limit));
     PumpEvents();
@@ -568,8 +580,9 @@ Interrupt SdlWindowPresenter::PendingInterrupt() {
 
 void SdlWindowPresenter::ClearBreak() { keys_.ClearBreak(); }
 
-// A window has no bell of its own; the refused character simply does not echo.
-void SdlWindowPresenter::Beep() {}
+void SdlWindowPresenter::Beep() {
+  if (window_ != nullptr && !Lost()) beep_.Sound(SteadyClock::now());
+}
 
 void SdlWindowPresenter::WakeUp() { Wake(); }
 

@@ -1,7 +1,8 @@
 // The window presenter on SDL2: the screen model drawn as its 640x350 picture
 // into a streaming texture (only the changed areas are uploaded), scaled by a
 // whole number into the window, square pixels or those of a 4:3 display; keys
-// from SDL's keyboard and text-input events. main makes it through
+// from SDL's keyboard and text-input events; the beep on the sound card
+// (WindowBeep). main makes it through
 // MakeWindowPresenter; the tests and benchmarks of the window use it directly.
 #pragma once
 
@@ -20,6 +21,7 @@
 #include "platform/Picture.h"
 #include "platform/Presenter.h"
 #include "presenters/PresenterSettings.h"
+#include "presenters/window/WindowBeep.h"
 
 namespace qw {
 
@@ -66,6 +68,8 @@ class SdlWindowPresenter final : public Presenter {
   // The pixel rows and columns uploaded to the texture so far.
   std::uint64_t pixels_uploaded() const { return pixels_uploaded_; }
   bool is_open() const { return window_ != nullptr; }
+  // Whether a beep's tone holds the sound card now.
+  bool beep_sounding() const { return beep_.device_open(); }
   // The name of the SDL renderer in use ("software", "opengl", ...).
   std::string renderer_name() const;
 
@@ -87,6 +91,8 @@ class SdlWindowPresenter final : public Presenter {
   void HandleEvent(const SDL_Event& event);
   // The time left until the cursor blinks, or nothing when it does not.
   std::optional<SteadyClock::duration> UntilBlink() const;
+  // The time left until the next blink or the beep's end, whichever is first.
+  std::optional<SteadyClock::duration> UntilWake() const;
   void BlinkIfDue();
   // Waits at most `limit` (none: until an event) for one event and handles it.
   void WaitEvent(std::optional<SteadyClock::duration> limit);
@@ -122,6 +128,7 @@ class SdlWindowPresenter final : public Presenter {
   SteadyClock::time_point next_blink_{};
 
   KeyQueue keys_;
+  WindowBeep beep_;
   Interrupt quit_;
   SteadyClock::time_point last_pump_{};
   bool finished_ = false;

@@ -9,15 +9,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "chain/Chain.h"
 #include "control/Program.h"
+#include "platform/BeepTone.h"
 #include "platform/Clock.h"
 #include "presenters/window/WindowPresenter.h"
 #include "presenters/window/WindowTestSupport.h"
+#include "support/Files.h"
 #include "support/Harness.h"
 #include "support/KeyText.h"
 
@@ -588,6 +591,46 @@ TEST_F(WindowPresenterTest, KeysTypedAheadAreBounded) {
   EXPECT_TRUE(std::equal(taken.begin(), taken.end(), typed.begin()));
   // Room again once they are taken.
   PushText("5");
+  EXPECT_EQ(TakeAll(*p, screen), CharKeys("5"));
+}
+
+// The beep on SDL's disk audio driver: SDL's audio untouched until the first
+// beep, then one tone of the beep's pitch and length, and the device closed
+// once the tone has played, while the program pauses.
+TEST_F(WindowPresenterTest, TheBeepSoundsOneToneAndLeavesTheSoundCardFree) {
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "audio.raw";
+  ScopedEnv audio("SDL_AUDIODRIVER", "disk");
+  ScopedEnv out("SDL_DISKAUDIOFILE", file.string());
+  auto p = Open();
+  ASSERT_NE(p, nullptr);
+  Screen screen;
+  p->Sleep(screen, std::chrono::milliseconds(1));
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  p->Beep();
+  EXPECT_TRUE(p->beep_sounding());
+  p->Sleep(screen, std::chrono::milliseconds(400));
+  EXPECT_FALSE(p->beep_sounding()) << "the device is still open after the tone";
+  const HeardTones heard = ListenToDiskAudio(ReadWholeFile(file));
+  EXPECT_EQ(heard.tones, 1);
+  EXPECT_NEAR(heard.first_ms, static_cast<double>(kBeepDuration.count()), 3);
+  EXPECT_NEAR(heard.first_hz, kBeepFrequencyHz, 10);
+  EXPECT_NEAR(heard.first_peak, kBeepVolume * 32767, 2);
+}
+
+// Without sound, a beep is silent: no error, and the run goes on.
+TEST_F(WindowPresenterTest, WithoutSoundTheBeepIsSilent) {
+  ScopedEnv audio("SDL_AUDIODRIVER", "no-such-driver");
+  auto p = Open();
+  ASSERT_NE(p, nullptr);
+  Screen screen;
+  for (int i = 0; i < 3; ++i) p->Beep();
+  EXPECT_FALSE(p->beep_sounding());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  PushText("5");
+  p->WaitForKey(screen);
   EXPECT_EQ(TakeAll(*p, screen), CharKeys("5"));
 }
 

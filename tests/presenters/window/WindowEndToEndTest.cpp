@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/BeepTone.h"
 #include "presenters/window/WindowTestSupport.h"
 #include "support/Files.h"
 
@@ -228,6 +229,35 @@ TEST_F(WindowEndToEndTest, CtrlCIsTheBreakKey) {
   if (!status) Stop(qwizard);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 130) << ReadWholeFile(out);
+}
+
+// A character that line input refuses, the line being full, beeps where a
+// terminal rings its bell: SDL's disk audio driver writes the tone. Nothing
+// of the sound card is touched before.
+TEST_F(WindowEndToEndTest, ARefusedCharacterBeeps) {
+  const std::filesystem::path audio = dir_.path() / "audio.raw";
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv file("SDL_DISKAUDIOFILE", audio.string());
+  const std::string out = (dir_.path() / "qwizard.out").string();
+  const pid_t qwizard = Spawn({QWIZARD_BINARY, "--display=window", "--pause-scale=0"}, out, dir_.path().string());
+  const std::string window = FocusWindowOf(qwizard);
+  if (window.empty()) FAIL() << "no window appeared: " << ReadWholeFile(out);
+  // Monochrome; the instructions question is line input, filled to its 255
+  // characters.
+  Tool({"xdotool", "key", "1"});
+  Tool({"xdotool", "type", "--delay", "1", std::string(255, 'n')});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(std::filesystem::exists(audio)) << "sound before any beep";
+  Tool({"xdotool", "type", "n"});
+  HeardTones heard;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (heard.tones == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(100ms);
+    heard = ListenToDiskAudio(TryReadWholeFile(audio).value_or(""));
+  }
+  Stop(qwizard);
+  EXPECT_EQ(heard.tones, 1) << ReadWholeFile(out);
+  EXPECT_NEAR(heard.first_hz, kBeepFrequencyHz, 10);
 }
 
 // When the window goes, the run ends in order with SIGHUP's status, as a

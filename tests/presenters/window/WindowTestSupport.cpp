@@ -1,7 +1,9 @@
 #include "presenters/window/WindowTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "support/Harness.h"
 
@@ -65,6 +67,41 @@ std::vector<Picture> HeadlessPicturesBeforeKeys(std::string_view script) {
   Program program(recorder, h.clock, options);
   RunProgram(program);
   return recorder.pictures;
+}
+
+HeardTones ListenToDiskAudio(const std::string& raw) {
+  constexpr double kRateHz = 48000;
+  constexpr std::size_t kGap = 480;  // 10 ms
+  std::vector<int> samples(raw.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    std::int16_t s = 0;
+    std::memcpy(&s, raw.data() + 2 * i, 2);
+    samples[i] = s;
+  }
+  HeardTones heard;
+  std::size_t i = 0;
+  while (i < samples.size()) {
+    while (i < samples.size() && samples[i] == 0) ++i;
+    if (i == samples.size()) break;
+    // One tone: up to the first silence longer than the gap.
+    const std::size_t start = i;
+    std::size_t last = i;
+    int crossings = 0;
+    int peak = 0;
+    for (; i < samples.size() && i - last <= kGap; ++i) {
+      if (samples[i] == 0) continue;
+      if (samples[last] != 0 && (samples[last] > 0) != (samples[i] > 0)) ++crossings;
+      peak = std::max(peak, std::abs(samples[i]));
+      last = i;
+    }
+    if (++heard.tones == 1) {
+      const double seconds = static_cast<double>(last + 1 - start) / kRateHz;
+      heard.first_ms = seconds * 1000;
+      heard.first_hz = crossings / 2.0 / seconds;
+      heard.first_peak = peak;
+    }
+  }
+  return heard;
 }
 
 std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want, int width) {

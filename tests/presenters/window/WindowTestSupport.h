@@ -32,6 +32,19 @@ std::vector<std::uint32_t> PictureRgb(const Picture& picture);
 // picture the learner sees as each key is taken.
 std::vector<Picture> HeadlessPicturesBeforeKeys(std::string_view script);
 
+// What SDL's disk audio driver wrote (SDL_AUDIODRIVER=disk, to the file
+// SDL_DISKAUDIOFILE names): the tones in it, runs of sound apart by more than
+// 10 ms of silence, and of the first its length, pitch and loudest sample.
+// The driver writes the device's samples as they are: 16-bit, one channel,
+// 48 kHz, as the beep opens it.
+struct HeardTones {
+  int tones = 0;
+  double first_ms = 0;
+  double first_hz = 0;
+  int first_peak = 0;
+};
+HeardTones ListenToDiskAudio(const std::string& raw);
+
 // Where two frames of the same size first differ, as "x,y: got ... want ...",
 // or "" when they are the same.
 std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want, int width);
