@@ -14,7 +14,7 @@
 # include itself and the floors listed for it, nothing else. The files at the
 # top of presenters/ (the settings, the palette PNG) are the floor that every
 # presenter may include.
-set(floors platform presenters control config drills results screens chain recordformat record report main)
+set(floors platform presenters control config drills results screens chain recordformat record report lrs main)
 set(allowed_platform platform)
 set(allowed_presenters platform presenters)
 set(allowed_control platform control)
@@ -26,6 +26,7 @@ set(allowed_chain platform control config drills results screens chain)
 set(allowed_recordformat platform recordformat)
 set(allowed_record platform control recordformat record)
 set(allowed_report platform recordformat report)
+set(allowed_lrs platform lrs)
 set(allowed_main ${floors})
 
 function(floor_of relative out)

@@ -1,10 +1,10 @@
 # Installation and the Debian package. Included by CMakeLists.txt after the
 # program's targets.
 #
-# Installs the program (its window module installs itself from
-# src/presenters/window), the desktop launcher and entry, the AppStream
-# metainfo, the icons, the manual page, the README and the Debian copyright
-# and changelog. `cpack` in a
+# Installs the program (its window and Learning Record Store modules install
+# themselves: cmake/Modules.cmake), the desktop launcher and entry, the
+# AppStream metainfo, the icons, the manual page, the README and the Debian
+# copyright and changelog. `cpack` in a
 # folder configured with -DQWIZARD_TESTS=OFF -DQWIZARD_BENCHMARKS=OFF
 # -DCMAKE_INSTALL_PREFIX=/usr makes the .deb and its -dbgsym .ddeb
 # (tools/check-package.sh does that and checks the result with lintian).
@@ -148,5 +148,5 @@ include(CPack)
 
 # The install test lays out what `cmake --install` installs.
 if(TARGET qwizard_tests)
-  add_dependencies(qwizard_tests qwizard_package_files qwizard-window)
+  add_dependencies(qwizard_tests qwizard_package_files qwizard-window qwizard-lrs)
 endif()

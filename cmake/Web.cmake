@@ -46,15 +46,22 @@ add_library(qwizard_report STATIC src/report/RecordReader.cpp src/report/MissedP
 target_link_libraries(qwizard_report PUBLIC qwizard_platform qwizard_record_format)
 qwizard_floor_headers(qwizard_report report)
 
+# Of the Learning Record Store only its options, for the page to refuse them:
+# the page's store is named by its site (lrs.js), never by its address.
+add_library(qwizard_lrs STATIC src/lrs/LrsSettings.cpp)
+target_link_libraries(qwizard_lrs PUBLIC qwizard_platform)
+qwizard_floor_headers(qwizard_lrs lrs PUBLIC LrsSettings.h Statements.h)
+
 # main: the address's options, composing a Program with the web presenter.
 set(QWIZARD_SITE ${CMAKE_BINARY_DIR}/site)
 set(QWIZARD_PAGE_SCRIPT ${CMAKE_SOURCE_DIR}/src/presenters/web/page.js)
 set(QWIZARD_RECORD_SCRIPT ${CMAKE_SOURCE_DIR}/src/presenters/web/record.js)
+set(QWIZARD_LRS_SCRIPT ${CMAKE_SOURCE_DIR}/src/presenters/web/lrs.js)
 add_executable(qwizard src/main/WebMain.cpp src/main/Options.cpp)
-target_link_libraries(qwizard PRIVATE qwizard_chain qwizard_record qwizard_report qwizard_web)
+target_link_libraries(qwizard PRIVATE qwizard_chain qwizard_record qwizard_report qwizard_lrs qwizard_web)
 qwizard_floor_headers(qwizard main PUBLIC Options.h)
 set_target_properties(qwizard PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${QWIZARD_SITE}
-                                         LINK_DEPENDS "${QWIZARD_PAGE_SCRIPT};${QWIZARD_RECORD_SCRIPT}")
+                                         LINK_DEPENDS "${QWIZARD_PAGE_SCRIPT};${QWIZARD_RECORD_SCRIPT};${QWIZARD_LRS_SCRIPT}")
 target_link_options(qwizard PRIVATE
   # Key waits and pauses suspend the program and give the page back to the
   # browser until the key or the timer.
@@ -65,5 +72,6 @@ target_link_options(qwizard PRIVATE
   # SHELL: keeps each --pre-js with its file (options are otherwise made
   # unique, which would drop the second --pre-js).
   "SHELL:--pre-js ${QWIZARD_PAGE_SCRIPT}"
-  "SHELL:--pre-js ${QWIZARD_RECORD_SCRIPT}")
+  "SHELL:--pre-js ${QWIZARD_RECORD_SCRIPT}"
+  "SHELL:--pre-js ${QWIZARD_LRS_SCRIPT}")
 configure_file(src/presenters/web/index.html ${QWIZARD_SITE}/index.html COPYONLY)

@@ -31,15 +31,21 @@ qwizard_ensure_npm() {
     $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >&2
 }
 
-# The locked npm packages of tests/web/ (playwright-core, pngjs, axe-core),
+# The locked npm packages of a folder of tests (tests/web/: playwright-core,
+# pngjs, axe-core; tests/lrs/: Learning Locker's statements service),
 # installed once and again only when the lock changes.
-qwizard_web_test_packages() {
+#   qwizard_npm_packages FOLDER
+qwizard_npm_packages() {
     qwizard_ensure_npm || return 1
-    lock=tests/web/package-lock.json
-    stamp=tests/web/node_modules/.qwizard-lock
+    lock=$1/package-lock.json
+    stamp=$1/node_modules/.qwizard-lock
     if [ -f "$stamp" ] && cmp -s "$lock" "$stamp"; then
         return 0
     fi
-    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error) || return 1
+    (cd "$1" && npm ci --no-audit --no-fund --loglevel=error) || return 1
     cp "$lock" "$stamp"
+}
+
+qwizard_web_test_packages() {
+    qwizard_npm_packages tests/web
 }

@@ -52,7 +52,8 @@ grep -q '<launchable type="desktop-id">qwizard.desktop</launchable>' "$metainfo"
     { echo "the metainfo does not launch qwizard.desktop"; exit 1; }
 launcher=/usr/libexec/qwizard/qwizard-desktop
 module=$(dpkg -L qwizard | grep '/qwizard-window\.so$')
-for f in /usr/bin/qwizard "$module" "$launcher" /usr/share/man/man6/qwizard.6.gz \
+lrs_module=$(dpkg -L qwizard | grep '/qwizard-lrs\.so$')
+for f in /usr/bin/qwizard "$module" "$lrs_module" "$launcher" /usr/share/man/man6/qwizard.6.gz \
          /usr/share/applications/qwizard.desktop /usr/share/icons/hicolor/48x48/apps/qwizard.png \
          /usr/share/doc/qwizard/copyright /usr/share/doc/qwizard/changelog.Debian.gz \
          /usr/share/doc/qwizard/README.md /usr/share/doc/qwizard/Terminus-OFL.txt; do
@@ -78,6 +79,13 @@ case "$said" in
     *) echo "the installed program cannot load its window module: $said"; exit 1 ;;
 esac
 
+# And its Learning Record Store module: an empty queue is sent at once, by the
+# module, to a store that need not be there.
+state=$(mktemp -d)
+said=$(HOME="$state" /usr/bin/qwizard lrs-send --lrs=http://127.0.0.1:9/xapi </dev/null 2>&1) ||
+    { echo "the installed program cannot load its Learning Record Store module: $said"; rm -rf "$state"; exit 1; }
+rm -rf "$state"
+
 # The launcher runs the program in the user's own folder, made when missing,
 # whatever folder it is started in: the configuration file is created there.
 work=$(mktemp -d)
@@ -94,7 +102,7 @@ status=0
 echo "the desktop launcher runs the program in ~/.local/share/qwizard"
 
 dpkg -r qwizard-dbgsym qwizard >/dev/null
-for f in /usr/bin/qwizard "$module" "$launcher"; do
+for f in /usr/bin/qwizard "$module" "$lrs_module" "$launcher"; do
     [ ! -e "$f" ] || { echo "left behind after removal: $f"; exit 1; }
 done
 echo "package installs and removes cleanly"

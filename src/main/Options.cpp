@@ -111,6 +111,23 @@ constexpr OptionHelp kOptionHelp[] = {
      "Within each problem set, asks first (oldest first) the problems that the\n"
      "record FILE shows this learner got wrong after the third try, until a\n"
      "later line shows one answered right."},
+    {"--lrs=URL",
+     "Sends the learning record, also without --record, to the Learning\n"
+     "Record Store whose xAPI endpoint is URL, as xAPI statements. They are\n"
+     "queued first in FILE.lrs-queue beside --record's FILE, or else in\n"
+     "$XDG_STATE_HOME/qwizard/lrs-queue (~/.local/state/qwizard/lrs-queue),\n"
+     "and sent in the background; what the run's end leaves unsent is sent\n"
+     "by the next run or by qwizard lrs-send. The store's credentials come\n"
+     "from QWIZARD_LRS_AUTH=user:password or from --lrs-auth."},
+    {"--lrs-auth=FILE",
+     "The store's credentials: user:password on the first line of FILE,\n"
+     "which must be readable by its owner only."},
+    {"--lrs-homepage=URL",
+     "The home page under which the store names the learners' accounts\n"
+     "(default: https://qwizard.example)."},
+    {"--lrs-activities=IRI",
+     "The base of the IRIs naming the drill, its problem sets and its\n"
+     "problems in the store (default: https://qwizard.example/xapi)."},
     {"--help", "Shows this help and ends."},
     {"--version", "Shows the version and ends."},
 };
@@ -161,7 +178,7 @@ std::string UsageText() {
     text += " " + item;
     line_length += 1 + item.size();
   }
-  return text + "\n       " + ReportUsage() + "\n";
+  return text + "\n       " + ReportUsage() + "\n       " + LrsSendUsage() + "\n";
 }
 
 std::string HelpText() {
@@ -176,7 +193,12 @@ std::string HelpText() {
   for (const OptionHelp& option : kOptionHelp) {
     text += std::string("  ") + option.form + "\n      " + Indented(option.text, 6) + "\n";
   }
-  text += "\nThe report:\n  " + ReportUsage() + "\n" + ReportHelp();
+  text += "\nThe report:\n  " + ReportUsage(2) + "\n" + ReportHelp();
+  text += "\nSending the queue:\n  " + LrsSendUsage() +
+          "\n"
+          "      Sends to the Learning Record Store what runs with --lrs left in the\n"
+          "      queue (beside --record's FILE, or in the state folder) and ends:\n"
+          "      status 0 when nothing is left, 1 when statements are left.\n";
   text += "\nExit statuses:\n";
   for (const StatusHelp& status : kStatusHelp) {
     std::string label = std::string("  ") + status.status;
@@ -294,10 +316,24 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, OptionFault&
       else
         o.retry_missed = value;
     } else {
-      fault = {arg, ""};
-      ok = false;
+      LrsOptionFault lrs_fault;
+      switch (ParseLrsOption(arg, o.lrs, lrs_fault)) {
+        case LrsOptionMatch::kTaken: break;
+        case LrsOptionMatch::kBad:
+          fault = {lrs_fault.arg, lrs_fault.why};
+          ok = false;
+          break;
+        case LrsOptionMatch::kNotOurs:
+          fault = {arg, ""};
+          ok = false;
+          break;
+      }
     }
     if (!ok) return false;
+  }
+  if (const auto lrs_fault = SettingWithoutStore(args, o.lrs)) {
+    fault = {lrs_fault->arg, lrs_fault->why};
+    return false;
   }
   return true;
 }

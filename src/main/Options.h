@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lrs/LrsSettings.h"
 #include "presenters/PresenterSettings.h"
 
 namespace qw {
@@ -22,6 +23,7 @@ struct Options {
   std::optional<std::string> learner;       // --learner; the login name when not given
   std::vector<int> tables;                  // --tables, in order, each once; empty when not given
   std::optional<std::string> retry_missed;  // --retry-missed=FILE
+  LrsOptions lrs;                           // --lrs=URL and its settings
   bool help = false;
   bool version = false;
 };

@@ -9,7 +9,8 @@
 // The learning record is always kept, in the browser's storage: a class link
 // with ?learner=NAME records without more, and ?retry-missed=1 asks again
 // what that record shows missed. Nothing of it leaves the browser unless the
-// learner downloads it.
+// learner downloads it, or the site names a Learning Record Store (lrs.json
+// beside the page: lrs.js).
 #include <cerrno>
 #include <exception>
 #include <filesystem>
@@ -77,11 +78,13 @@ void LoadRetryList(const std::string& learner, qw::RetryList& list) {
 
 // Options of the command line that have no meaning in a page: the display is
 // the page, and there are no files of the host to read keys from, write
-// snapshots to or keep a learning record in (the page keeps its own).
+// snapshots to or keep a learning record in (the page keeps its own). A
+// Learning Record Store is named by the page's site (lrs.json beside it),
+// never by its address, which a learner can change.
 bool NotForThePage(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
   return name == "--display" || name == "--graphics" || name == "--blocks" || name == "--fullscreen" ||
-         name == "--keys" || name == "--snapshots" || name == "--record";
+         name == "--keys" || name == "--snapshots" || name == "--record" || name.rfind("--lrs", 0) == 0;
 }
 
 // An option as the address gives it: --tables=7 is ?tables=7.
@@ -135,9 +138,10 @@ int Run(const qw::Options& options) {
   qw::LoadStoredFiles(kFolder, qw::kConfigNameForReading);
 
   const std::string learner = options.learner.value_or(kDefaultLearner);
-  qw::OpenBrowserRecord(learner);
+  const std::string run = qw::NewRunId();
+  qw::OpenBrowserRecord(learner, run);
   qw::SystemRecordClock record_clock;
-  qw::RecordWriter record(std::make_unique<PageRecordLines>(), learner, qw::NewRunId(), record_clock);
+  qw::RecordWriter record(std::make_unique<PageRecordLines>(), learner, run, record_clock);
   qw::RetryList retry_missed;
   if (options.retry_missed) LoadRetryList(learner, retry_missed);
 

@@ -5,7 +5,9 @@
 // Exit statuses: 0 at every orderly end; 1 an error inside the error trap;
 // 2 a bad command line, no display to be had, a snapshot that cannot be
 // written; 3 a key script that ran out; 130 the break key; 128 + N the
-// signal N (SIGHUP's 129 also when a window loses its display).
+// signal N (SIGHUP's 129 also when a window loses its display). A Learning
+// Record Store (--lrs) never changes a run's status: what it cannot take is
+// told, and kept to send later.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "chain/Chain.h"
 #include "config/ConfigFile.h"
 #include "control/Program.h"
+#include "lrs/LrsSession.h"
 #include "main/Options.h"
 #include "platform/Clock.h"
 #include "platform/FileServices.h"
@@ -33,6 +36,7 @@
 #include "presenters/window/WindowPresenter.h"
 #include "record/RecordClock.h"
 #include "record/RecordFile.h"
+#include "record/RecordLines.h"
 #include "record/RecordWriter.h"
 #include "report/MissedProblems.h"
 #include "report/ReportCommand.h"
@@ -95,6 +99,27 @@ bool IsConfigurationFile(const std::string& path) {
          record.st_dev == configuration.st_dev && record.st_ino == configuration.st_ino;
 }
 
+// The record's lines go to the record file, when there is one, and to the
+// Learning Record Store's queue, when there is one.
+class RecordAndStore final : public qw::RecordLines {
+ public:
+  RecordAndStore(std::unique_ptr<qw::RecordLines> file, qw::LrsSession* store)
+      : file_(std::move(file)), store_(store) {}
+
+  bool Append(const std::string& line) override {
+    const bool kept = file_ == nullptr || file_->Append(line);
+    if (store_ != nullptr) store_->Line(line);
+    return kept;
+  }
+  std::optional<std::string> Failure() const override { return file_ ? file_->Failure() : std::nullopt; }
+  const std::string& path() const override { return file_ ? file_->path() : queue_; }
+
+ private:
+  std::unique_ptr<qw::RecordLines> file_;
+  qw::LrsSession* store_;
+  std::string queue_ = "for the Learning Record Store";
+};
+
 // The problems of --retry-missed, read once before anything is drawn.
 bool LoadRetryList(const qw::Options& options, qw::RetryList& list, std::string& error) {
   if (!options.retry_missed) return true;
@@ -115,14 +140,24 @@ int Run(const qw::Options& options) {
   // take it ends the run before it starts.
   qw::SystemRecordClock record_clock;
   std::unique_ptr<qw::RecordWriter> record;
-  if (options.record_file) {
-    if (IsConfigurationFile(*options.record_file))
-      return Fail("cannot keep the learning record in " + *options.record_file + ": it is the configuration file");
+  std::unique_ptr<qw::LrsSession> store;
+  if (options.record_file && IsConfigurationFile(*options.record_file))
+    return Fail("cannot keep the learning record in " + *options.record_file + ": it is the configuration file");
+  if (options.record_file || options.lrs.endpoint) {
     std::string error;
-    auto file = qw::RecordFile::Open(*options.record_file, error);
-    if (!file) return Fail(error);
-    record = std::make_unique<qw::RecordWriter>(std::move(file), options.learner.value_or(LoginName()), qw::NewRunId(),
-                                                record_clock);
+    std::unique_ptr<qw::RecordFile> file;
+    if (options.record_file) {
+      file = qw::RecordFile::Open(*options.record_file, error);
+      if (!file) return Fail(error);
+    }
+    if (options.lrs.endpoint) {
+      store = qw::LrsSession::Open(options.lrs, options.record_file, error);
+      if (!store) return Fail(error);
+    }
+    const std::string learner = options.learner.value_or(LoginName());
+    record = std::make_unique<qw::RecordWriter>(std::make_unique<RecordAndStore>(std::move(file), store.get()), learner,
+                                                qw::NewRunId(), record_clock);
+    if (store) store->RunStarted(learner, record->run_id(), qw::IsoTimeUtc(record_clock.WallNow()));
   }
 
   DisplayChoice display = options.display;
@@ -196,16 +231,54 @@ int Run(const qw::Options& options) {
   if (record) {
     if (auto failure = record->Failure()) std::fprintf(stderr, "qwizard: %s\n", failure->c_str());
   }
+  // The store's queue gets a moment to be sent; what is left waits for the
+  // next run, or for lrs-send.
+  if (store) {
+    for (const std::string& told : store->Finish()) std::fprintf(stderr, "qwizard: %s\n", told.c_str());
+  }
   return qw::StatusNumber(result.status);
+}
+
+// `qwizard report`: the options of a Learning Record Store are main's, who
+// plugs the store in as the report's source of lines.
+int Report(const std::vector<std::string>& args) {
+  qw::LrsOptions lrs;
+  std::vector<std::string> rest;
+  bool options_end = false;
+  std::vector<std::string> ours;
+  for (const std::string& arg : args) {
+    qw::LrsOptionFault fault;
+    const qw::LrsOptionMatch match = options_end ? qw::LrsOptionMatch::kNotOurs : qw::ParseLrsOption(arg, lrs, fault);
+    if (match == qw::LrsOptionMatch::kBad) {
+      std::fprintf(stderr, "qwizard: %s\nusage: %s\n", fault.Message().c_str(), qw::ReportUsage().c_str());
+      return qw::StatusNumber(qw::ExitStatus::kUsage);
+    }
+    (match == qw::LrsOptionMatch::kNotOurs ? rest : ours).push_back(arg);
+    if (arg == "--") options_end = true;
+  }
+  if (const auto fault = qw::SettingWithoutStore(ours, lrs)) return Fail(fault->Message());
+  if (!lrs.endpoint) return qw::RunReportCommand(rest);
+  const qw::RecordSource store = [&lrs](const qw::RecordFilter& filter, const auto& line, const auto& run_end,
+                                        std::string& error) {
+    qw::LrsQuery query;
+    query.learner = filter.learner;
+    query.since_date = filter.since;
+    return qw::ReadStoreRecord(lrs, query, {line, run_end}, error);
+  };
+  return qw::RunReportCommand(rest, stdout, stderr, store);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // "report" first selects the report; the drill's options do not apply there.
-  if (argc > 1 && std::string(argv[1]) == "report") {
+  // "report" and "lrs-send" first select those; the drill's options do not
+  // apply there.
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "report" || command == "lrs-send") {
     try {
-      return qw::RunReportCommand(std::vector<std::string>(argv + 2, argv + argc));
+      const std::vector<std::string> args(argv + 2, argv + argc);
+      return command == "report" ? Report(args) : qw::RunLrsSendCommand(args);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "qwizard: internal error: %s\n", e.what());
       return 1;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -23,11 +24,28 @@ struct ReportOptions {
   Format format = Format::kText;
   std::string output;  // empty: standard output
   std::vector<std::string> files;
+  RecordFilter filter;
   bool help = false;
   double fluent_seconds = kDefaultFluentSeconds;
 };
 
-bool ParseReportOptions(const std::vector<std::string>& args, ReportOptions& o, std::string& error) {
+// "YYYY-MM-DD".
+bool IsDate(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (i != 4 && i != 7 && (text[i] < '0' || text[i] > '9')) return false;
+  return true;
+}
+
+bool Wanted(const RecordFilter& filter, const RecordLine& line) {
+  if (filter.learner && line.learner != *filter.learner) return false;
+  if (!filter.since && !filter.until) return true;
+  const std::string_view date = line.Date();
+  if (date.empty()) return false;
+  return (!filter.since || date >= *filter.since) && (!filter.until || date <= *filter.until);
+}
+
+bool ParseReportOptions(const std::vector<std::string>& args, bool has_source, ReportOptions& o, std::string& error) {
   bool options_end = false;
   for (const std::string& arg : args) {
     if (options_end || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
@@ -74,13 +92,29 @@ bool ParseReportOptions(const std::vector<std::string>& args, ReportOptions& o, 
         return false;
       }
       o.output = value;
+    } else if (name == "--since" || name == "--until") {
+      if (!IsDate(value)) {
+        error = "bad option " + arg + ": expected a date, YYYY-MM-DD";
+        return false;
+      }
+      (name == "--since" ? o.filter.since : o.filter.until) = value;
+    } else if (name == "--learner") {
+      if (value.empty()) {
+        error = "bad option " + arg + ": needs a name";
+        return false;
+      }
+      o.filter.learner = value;
     } else {
       error = "unknown report option " + arg;
       return false;
     }
   }
-  if (!o.help && o.files.empty()) {
+  if (!o.help && o.files.empty() && !has_source) {
     error = "report: no record files given";
+    return false;
+  }
+  if (!o.help && !o.files.empty() && has_source) {
+    error = "report: give record files or --lrs=URL, not both";
     return false;
   }
   return true;
@@ -137,7 +171,7 @@ class OutputFile {
 
 }  // namespace
 
-int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const RecordSource& source) {
   const int usage = StatusNumber(ExitStatus::kUsage);
   auto fail = [&](const std::string& message) {
     std::fprintf(err, "qwizard: %s\n", message.c_str());
@@ -145,7 +179,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
   };
   ReportOptions options;
   std::string error;
-  if (!ParseReportOptions(args, options, error)) {
+  if (!ParseReportOptions(args, static_cast<bool>(source), options, error)) {
     std::fprintf(err, "qwizard: %s\nusage: %s\n", error.c_str(), ReportUsage().c_str());
     return usage;
   }
@@ -163,12 +197,37 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
   OutputFile output;
   if (!options.output.empty() && !output.Open(options.output, options.files, error)) return fail(error);
 
+  // A filtered report counts the files (or runs) that hold lines it keeps.
   SummaryBuilder builder(options.fluent_seconds);
-  RecordVisitor visitor;
-  visitor.line = [&](const RecordLine& line, const LinePlace&) { builder.Add(line); };
-  visitor.file_end = [&](const std::string&) { builder.EndFile(); };
-  visitor.warn = [&](const std::string& warning) { std::fprintf(err, "qwizard: %s\n", warning.c_str()); };
-  if (!ReadRecords(options.files, visitor, error)) return fail(error);
+  bool kept_any = false;
+  const auto add = [&](const RecordLine& line) {
+    if (!Wanted(options.filter, line)) return;
+    kept_any = true;
+    builder.Add(line);
+  };
+  const auto end = [&] {
+    if (kept_any || !options.filter.any()) builder.EndFile();
+    kept_any = false;
+  };
+  if (source) {
+    std::string why;
+    std::uint64_t skipped = 0;
+    const auto line = [&](const std::string& text) {
+      RecordLine parsed;
+      if (ParseRecordLine(text, parsed, why)) {
+        add(parsed);
+      } else if (++skipped == 1) {
+        std::fprintf(err, "qwizard: the Learning Record Store: a line skipped: %s\n", why.c_str());
+      }
+    };
+    if (!source(options.filter, line, end, error)) return fail(error);
+  } else {
+    RecordVisitor visitor;
+    visitor.line = [&](const RecordLine& line, const LinePlace&) { add(line); };
+    visitor.file_end = [&](const std::string&) { end(); };
+    visitor.warn = [&](const std::string& warning) { std::fprintf(err, "qwizard: %s\n", warning.c_str()); };
+    if (!ReadRecords(options.files, visitor, error)) return fail(error);
+  }
   const Summary summary = builder.Finish();
 
   std::string text;

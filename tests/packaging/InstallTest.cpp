@@ -103,16 +103,34 @@ TEST_F(Installed, TheLauncherKeepsTheFileFoundInTheUsersFolder) {
 }
 
 // Installed under a prefix other than the one it was built for, the program
-// does not load the module it finds there: it loads one only from the
-// folders fixed when it was built (the package check installs it where it
-// belongs and finds the module there).
+// does not load the modules it finds there (the window's, the Learning
+// Record Store's): it loads one only from the folders fixed when it was
+// built (the package check installs it where it belongs and finds them
+// there).
 TEST_F(Installed, AProgramInstalledElsewhereLoadsNoModuleFoundBesideIt) {
-  test::TempDir dir;
-  const fs::path err = dir.path() / "stderr.txt";
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + (prefix() / "bin" / "qwizard").string() +
-                              "' --display=window </dev/null >/dev/null 2>'" + err.string() + "'";
-  EXPECT_EQ(ExitStatus(std::system(command.c_str())), 2);
-  EXPECT_NE(ReadAll(err).find("window module qwizard-window.so: not found"), std::string::npos) << ReadAll(err);
+  struct Case {
+    const char* module;
+    const char* args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"qwizard-window.so", "--display=window", "window module qwizard-window.so: not found"},
+      {"qwizard-lrs.so", "lrs-send --lrs=http://127.0.0.1:9/", "the module qwizard-lrs.so: not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    test::TempDir dir;
+    bool installed = false;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix()))
+      installed |= entry.path().filename() == c.module;
+    ASSERT_TRUE(installed) << "the module is not installed";
+    const fs::path err = dir.path() / "stderr.txt";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + dir.path().string() + "' '" +
+                                (prefix() / "bin" / "qwizard").string() + "' " + c.args + " </dev/null >/dev/null 2>'" +
+                                err.string() + "'";
+    EXPECT_EQ(ExitStatus(std::system(command.c_str())), 2);
+    EXPECT_NE(ReadAll(err).find(c.says), std::string::npos) << ReadAll(err);
+  }
 }
 
 }  // namespace

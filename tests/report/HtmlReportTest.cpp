@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -116,12 +115,20 @@ TEST(HtmlReport, EveryNumberOnThePageAsTheTablesRoundIt) {
        {Try("kim", Op::kMultiplication, 7, 8, 1, true, 3000)},
        {">100% first</text>", "<title>2026-12-01: 1 of 1 facts fluent (100%)</title>"}},
   };
-  const std::regex long_fraction("[0-9]\\.[0-9]{3,}");
+  // A digit, a point and three digits or more: a number with more than two
+  // decimals. (Not std::regex: GCC 12 warns falsely inside it under the
+  // sanitizers.)
+  const auto long_fraction = [](const std::string& page) {
+    const auto digit = [&](std::size_t i) { return i < page.size() && page[i] >= '0' && page[i] <= '9'; };
+    for (std::size_t i = 1; i + 3 < page.size(); ++i)
+      if (page[i] == '.' && digit(i - 1) && digit(i + 1) && digit(i + 2) && digit(i + 3)) return true;
+    return false;
+  };
   for (const Case& c : cases) {
     const std::string page = PageOf(c.lines);
     for (const std::string& shown : c.shows) EXPECT_NE(page.find(shown), std::string::npos) << c.name << ": " << shown;
     // Nothing on the page, number or coordinate, has more than two decimals.
-    EXPECT_FALSE(std::regex_search(page, long_fraction)) << c.name;
+    EXPECT_FALSE(long_fraction(page)) << c.name;
   }
 }
 

@@ -98,12 +98,56 @@ TEST(ReportCommand, BadOptionsAndFilesGiveOneLineAndStatus2) {
       {"--output=class ann.jsonl", "--output=class: a folder"},
       {"--output=nowhere/report.txt ann.jsonl", "--output=nowhere/report.txt: cannot be written"},
       {"--display=window ann.jsonl", "--display=window"},  // the drill's options do not apply
+      {"--since=2026-12-1 ann.jsonl", "--since=2026-12-1: expected a date, YYYY-MM-DD"},
+      {"--until=yesterday ann.jsonl", "--until=yesterday: expected a date"},
+      {"--learner= ann.jsonl", "--learner=: needs a name"},
+      {"--lrs=ftp://lrs.example/", "--lrs=ftp://lrs.example/: expected an http:// or https:// address"},
+      {"--lrs=http://127.0.0.1:9/xapi ann.jsonl", "give record files or --lrs=URL, not both"},
+      {"--lrs-auth=auth.txt ann.jsonl", "--lrs-auth=auth.txt: only with --lrs=URL"},
   };
   for (const Case& c : cases) {
     const Outcome o = Report(dir.path(), c.args);
     EXPECT_EQ(o.status, 2) << c.args;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << c.args << ": " << o.err;
     EXPECT_TRUE(o.out.empty()) << c.args;
+  }
+}
+
+// A filtered report is the report of the lines it keeps, counting the files
+// that hold some: the same as the report of files holding just those lines.
+TEST(ReportCommand, SinceUntilAndLearnerKeepTheirLines) {
+  test::TempDir dir;
+  // ann's record cut by day, as a teacher would with grep.
+  std::ifstream ann(kFixtures + "ann.jsonl");
+  std::ofstream first(dir.path() / "ann-01.jsonl");
+  std::ofstream second(dir.path() / "ann-02.jsonl");
+  for (std::string line; std::getline(ann, line);) {
+    if (line.find("\"time\":\"2026-12-01") != std::string::npos) first << line << '\n';
+    if (line.find("\"time\":\"2026-12-02") != std::string::npos) second << line << '\n';
+  }
+  first.close();
+  second.close();
+  const std::string ann_file = "'" + kFixtures + "ann.jsonl'";
+  const std::string ben_file = "'" + kFixtures + "ben.jsonl'";
+  struct Case {
+    std::string filtered;
+    std::string same_as;
+  };
+  const Case cases[] = {
+      {"--learner=ben " + ann_file + " " + ben_file, ben_file},
+      {"--learner=nobody " + ann_file, "--learner=nobody " + ben_file},
+      {"--until=2026-12-01 " + ann_file + " " + ben_file, "ann-01.jsonl"},
+      {"--since=2026-12-02 " + ann_file + " " + ben_file, "ann-02.jsonl " + ben_file},
+      {"--since=2026-12-02 --until=2026-12-02 --learner=ann " + ann_file + " " + ben_file, "ann-02.jsonl"},
+  };
+  for (const Case& c : cases) {
+    for (const char* format : {"text", "csv"}) {
+      SCOPED_TRACE(c.filtered + " " + format);
+      const Outcome filtered = Report(dir.path(), std::string("--format=") + format + " " + c.filtered);
+      const Outcome plain = Report(dir.path(), std::string("--format=") + format + " " + c.same_as);
+      EXPECT_EQ(filtered.status, 0) << filtered.err;
+      EXPECT_EQ(filtered.out, plain.out);
+    }
   }
 }
 
@@ -242,9 +286,10 @@ TEST(ReportCommand, HelpAndUsage) {
   test::TempDir dir;
   const Outcome help = Report(dir.path(), "--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("qwizard report [--format=F] [--fluent-seconds=S] [--output=FILE] FILE..."),
-            std::string::npos);
-  for (const char* form : {"text", "csv", "csv-facts", "csv-dates", "html", "--fluent-seconds=S"})
+  EXPECT_NE(help.out.find("qwizard report [--format=F] [--fluent-seconds=S] [--output=FILE]\n"), std::string::npos);
+  EXPECT_NE(help.out.find("[--since=D] [--until=D] [--learner=NAME] FILE...|--lrs=URL\n"), std::string::npos);
+  for (const char* form : {"text", "csv", "csv-facts", "csv-dates", "html", "--fluent-seconds=S", "--since=D",
+                           "--learner=NAME", "--lrs=URL"})
     EXPECT_NE(help.out.find(form), std::string::npos) << form;
   // The program's own help names the report as one entry.
   const std::string command = "'" QWIZARD_BINARY "' --help >'" + (dir.path() / "help.txt").string() + "'";

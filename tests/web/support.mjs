@@ -28,11 +28,20 @@ const kContentTypes = {
 };
 
 // Serves the site folder on 127.0.0.1 at a free port, as any static server
-// would: the files as they are, nothing else.
-export async function serveSite(root = siteDir) {
+// would: the files as they are, nothing else; `extra` adds files of its own
+// (name to text), as whoever hosts the site may put beside it (lrs.json).
+// `requests` keeps the paths asked for.
+export async function serveSite(root = siteDir, extra = {}) {
+  const requests = [];
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    requests.push(name);
     if (name.endsWith('/')) name += 'index.html';
+    if (Object.hasOwn(extra, name.slice(1))) {
+      response.writeHead(200, {'content-type': 'application/json'});
+      response.end(extra[name.slice(1)]);
+      return;
+    }
     const file = path.join(root, path.normalize(name));
     if (!file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
@@ -50,6 +59,7 @@ export async function serveSite(root = siteDir) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
+    requests,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }

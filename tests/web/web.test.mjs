@@ -6,7 +6,8 @@
 // address; the canvas and its scaling, on desktops and phones; what
 // assistive technology finds (Chromium's accessibility tree, axe-core); the
 // line on how to type a column answer; the beep; the learning record kept
-// in the browser's storage, as the native program's record of the same run.
+// in the browser's storage, as the native program's record of the same run;
+// and its statements sent to a Learning Record Store that the site names.
 //
 //   node --test tests/web/web.test.mjs    (tests/web/run-tests.sh builds what it needs)
 import assert from 'node:assert/strict';
@@ -19,6 +20,7 @@ import {
   heardRows, launchBrowser, nativeBinary, newRunPage, parseKeyScript, playKeys, screenReading, serveSite, siteDir,
   sourceDir, storedRecord, waitForEnd, waitForWaits,
 } from './support.mjs';
+import {assertRunArrived, mapping, startProxy, startStore, statementsOf} from '../lrs/store.mjs';
 
 const kRunArgs = ['--seed-time=30000', '--pause-scale=0'];
 const kRunQuery = '?seed-time=30000&pause-scale=0';
@@ -309,6 +311,9 @@ const kBadOptions = [
   {query: '?fullscreen=yes', says: '?fullscreen=yes is an option of the command line, not of the web page'},
   {query: '?keys', says: '?keys is an option of the command line, not of the web page'},
   {query: '?blocks=sextants', says: '?blocks=sextants is an option of the command line, not of the web page'},
+  // A Learning Record Store is named by the site (lrs.json), never by the address.
+  {query: '?lrs=https://lrs.example/xapi/',
+    says: '?lrs=https://lrs.example/xapi/ is an option of the command line, not of the web page'},
   {query: '?retry-missed=ann.jsonl', says: 'bad option ?retry-missed=ann.jsonl in the address: expected ?retry-missed=1'},
   {query: '?help', says: null},
 ];
@@ -883,4 +888,117 @@ describe('the learning record', () => {
       }
     });
   }
+});
+
+// A site whose folder holds lrs.json sends the record's statements to the
+// store it names (Learning Locker's statements service, on another port,
+// behind a proxy that can fail): each once, across a reload and a closed tab.
+describe('a Learning Record Store named by the site', () => {
+  const activities = 'https://page.example/xapi';
+  let store;
+  let proxy;
+  let lrsSite;
+
+  before(async () => {
+    store = await startStore();
+    proxy = await startProxy(store.url);
+    lrsSite = await serveSite(siteDir,
+        {'lrs.json': JSON.stringify({endpoint: proxy.url, auth: 'teacher:not-a-secret', activities})});
+  });
+
+  after(async () => {
+    if (lrsSite) await lrsSite.close();
+    if (proxy) await proxy.close();
+    if (store) await store.stop();
+  });
+
+  // The record's lines in storage, by run, in the order the runs began.
+  async function linesByRun(page, learner) {
+    const runs = new Map();
+    for (const line of (await storedRecord(page, learner)).split('\n').filter((l) => l !== '')) {
+      const run = JSON.parse(line).run;
+      if (!runs.has(run)) runs.set(run, []);
+      runs.get(run).push(line);
+    }
+    return runs;
+  }
+
+  // Waits until the store holds `count` statements for `run`, at most 20 s.
+  async function waitForStatements(run, count) {
+    const registration = await mapping.nameUuid(run);
+    for (let i = 0; i < 200; ++i) {
+      if ((await statementsOf(store, registration)).length >= count) return;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.fail(`the store holds ${(await statementsOf(store, registration)).length} of ${count} statements of ${run}`);
+  }
+
+  test('a whole run: one statement a line of the record, and its start, each the mapping\'s', async () => {
+    proxy.mode = 'pass';
+    const context = await browser.newContext();
+    try {
+      const page = await newRunPage(context, {capture: false});
+      await page.goto(lrsSite.url + kRunQuery + '&learner=pam');
+      await playKeys(page, parseKeyScript(kRecordedSet));
+      await waitForEnd(page);
+      const runs = await linesByRun(page, 'pam');
+      assert.equal(runs.size, 1);
+      const [[run, lines]] = runs;
+      await waitForStatements(run, lines.length + 1);
+      await assertRunArrived(store, lines, mapping.settingsOf({activities}), 'the page');
+      // The queue is empty once the store has it all.
+      await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.startsWith('qwizard-lrs.')));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('across a reload and a closed tab, with the store failing: every statement arrives once', async () => {
+    proxy.mode = {status: 503};
+    const context = await browser.newContext();
+    try {
+      const first = await newRunPage(context, {capture: false});
+      await first.goto(lrsSite.url + kRunQuery + '&learner=quinn');
+      await playKeys(first, parseKeyScript('1n{Enter}15{Backspace}2{Enter}29{Enter}'));
+      await waitForWaits(first, 5);
+      await first.reload();  // a run cut short, and a new one
+      await playKeys(first, parseKeyScript('n{Enter}5{Enter}'));
+      await waitForEnd(first);
+      // Each run's statements queued, none taken by the failing store.
+      const runs = await linesByRun(first, 'quinn');
+      assert.equal(runs.size, 2);
+      const queued = await first.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('qwizard-lrs.')));
+      assert.equal(queued.length, [...runs.values()].reduce((n, lines) => n + lines.length + 1, 0));
+      await first.close();  // the tab closed with them unsent
+
+      proxy.mode = 'pass';
+      const second = await newRunPage(context, {capture: false});
+      await second.goto(lrsSite.url + kRunQuery + '&learner=quinn');
+      await waitForWaits(second, 0);
+      for (const [run, lines] of runs) {
+        await waitForStatements(run, lines.length + 1);
+        await assertRunArrived(store, lines, mapping.settingsOf({activities}), run);
+      }
+      assert.deepEqual(second.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a site without lrs.json sends nothing and queues nothing', async () => {
+    const context = await browser.newContext();
+    try {
+      const page = await newRunPage(context, {capture: false});
+      const posts = proxy.posts;
+      await page.goto(site.url + kRunQuery);
+      await playKeys(page, parseKeyScript(kRecordedSet));
+      await waitForEnd(page);
+      assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('qwizard-lrs'))), []);
+      assert.equal(proxy.posts, posts);
+      assert.ok(site.requests.includes('/lrs.json'), 'one quiet look for it');
+    } finally {
+      await context.close();
+    }
+  });
 });

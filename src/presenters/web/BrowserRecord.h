@@ -8,9 +8,11 @@
 
 namespace qw {
 
-// The record of `learner` is kept from now on; the page offers its download
-// and its clearing when the run ends.
-void OpenBrowserRecord(const std::string& learner);
+// The record of `learner` is kept from now on, for the run `run` (its id);
+// the page offers its download and its clearing when the run ends, and
+// sends its lines to a Learning Record Store when the site names one
+// (lrs.js).
+void OpenBrowserRecord(const std::string& learner, const std::string& run);
 
 // Appends `line` (whole JSON, without its line end) to the record; gives
 // whether the storage kept it. One the storage does not keep stays in the

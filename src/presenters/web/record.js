@@ -77,8 +77,10 @@
   }
 
   // 0 kept; 1 the storage (or the record's share of it) is full; 2 the
-  // browser refuses it.
+  // browser refuses it. The line goes to a Learning Record Store too, when
+  // the site names one (lrs.js), kept or not.
   function append(line) {
+    if (Module['qwizardLrs']) Module['qwizardLrs'].line(line);
     let text = line + '\n';
     if (!keeping) {
       unkept.push(text);
@@ -166,11 +168,13 @@
   });
 
   Module['qwizardRecord'] = {
-    // The record of `name`; the buttons show at the end of the run.
-    open: function (name) {
+    // The record of `name`, in the run `run`; the buttons show at the end
+    // of the run.
+    open: function (name, run) {
       learner = name;
       prefix = 'qwizard-' + name + '.jsonl.';
       buttons.hidden = false;
+      if (Module['qwizardLrs']) Module['qwizardLrs'].start(name, run);
     },
     append: append,
     stored: storedText,

@@ -1,14 +1,8 @@
 #include "presenters/window/WindowPresenter.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdlib>
-#include <system_error>
-#include <vector>
 
+#include "platform/LoadableModule.h"
 #include "presenters/window/WindowModule.h"
 
 namespace qw {
@@ -18,100 +12,25 @@ constexpr const char* kModuleName = "qwizard-window.so";
 
 bool Named(const char* value) { return value != nullptr && *value != '\0'; }
 
-// The folders fixed when the program was built, separated by ':'.
-std::vector<std::filesystem::path> InstalledFolders() {
-  std::vector<std::filesystem::path> folders;
-  const std::string all = QWIZARD_WINDOW_MODULE_DIRS;
-  std::size_t start = 0;
-  while (start <= all.size()) {
-    const std::size_t end = std::min(all.find(':', start), all.size());
-    if (end > start) folders.emplace_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  return folders;
-}
-
-bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
-// Where the module may be loaded from: the program's own build folder, for
-// the program that runs from there, and otherwise only the folders it is
-// installed to. Never a place found from where the program happens to lie:
-// a copy in a shared folder would load whatever was planted beside it.
-std::vector<std::filesystem::path> ModulePlaces() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
-  if (!ec && SameFolder(self.parent_path(), QWIZARD_WINDOW_BUILD_DIR))
-    return {std::filesystem::path(QWIZARD_WINDOW_BUILD_DIR) / kModuleName};
-  std::vector<std::filesystem::path> places;
-  for (const auto& folder : InstalledFolders()) places.push_back(folder / kModuleName);
-  return places;
-}
-
-// Why `path` (a file or folder) could be changed by someone other than this
-// user and root, or "" when it cannot.
-std::string Writable(const std::filesystem::path& path, bool folder) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return path.string() + " cannot be examined";
-  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
-    return path.string() + (folder ? " is not a folder" : " is not a regular file");
-  if (st.st_uid != 0 && st.st_uid != ::geteuid()) return path.string() + " belongs to another user";
-  // A shared folder with the sticky bit (as /tmp) lets others add entries but
-  // not rename or remove ours, and what lies below it is checked in turn.
-  const bool sticky_folder = folder && (st.st_mode & S_ISVTX) != 0;
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky_folder) return path.string() + " may be written by others";
-  return "";
-}
-
 }  // namespace
-
-std::string ModuleRefusal(const std::filesystem::path& module) {
-  if (std::string why = Writable(module, false); !why.empty()) return why;
-  // Each folder up the path as named, and up the path of the file itself:
-  // a link is only as safe as the folder that holds it.
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(module, ec);
-  const std::filesystem::path real = std::filesystem::canonical(module, ec);
-  if (ec) return module.string() + " cannot be examined";
-  for (const std::filesystem::path& start : {absolute, real}) {
-    for (std::filesystem::path folder = start.parent_path();; folder = folder.parent_path()) {
-      if (std::string why = Writable(folder, true); !why.empty()) return why;
-      if (folder == folder.root_path() || folder.empty()) break;
-    }
-  }
-  return "";
-}
 
 bool WindowDisplayAvailable() { return Named(std::getenv("DISPLAY")) || Named(std::getenv("WAYLAND_DISPLAY")); }
 
 std::unique_ptr<Presenter> MakeWindowPresenter(const PresenterSettings& settings, std::string& error) {
-  std::string why = "not found";
-  for (const std::filesystem::path& place : ModulePlaces()) {
-    std::error_code ec;
-    if (!std::filesystem::exists(place, ec)) continue;
-    if (const std::string refusal = ModuleRefusal(place); !refusal.empty()) {
-      error = "cannot open a window: the window module " + place.string() + " is refused: " + refusal;
-      return nullptr;
-    }
-    // The module stays loaded for the rest of the run: the presenter's code
-    // lives there.
-    void* module = dlopen(std::filesystem::canonical(place, ec).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-      const char* e = dlerror();
-      why = e != nullptr ? e : "cannot be loaded";
-      continue;
-    }
-    auto open = reinterpret_cast<QwizardOpenWindow>(dlsym(module, QWIZARD_WINDOW_ENTRY));
-    if (open == nullptr) {
-      why = place.string() + " is not the window module";
-      continue;
-    }
-    return std::unique_ptr<Presenter>(open(&settings, &error));
+  const ModulePlace place{kModuleName, "window module", QWIZARD_WINDOW_BUILD_DIR, QWIZARD_WINDOW_MODULE_DIRS,
+                          QWIZARD_WINDOW_ENTRY};
+  const LoadedModule module = LoadModule(place);
+  if (!module.refused.empty()) {
+    error = "cannot open a window: the window module " + module.refused.string() + " is refused: " + module.why;
+    return nullptr;
   }
-  error = std::string("cannot open a window: the window module ") + kModuleName + ": " + why;
-  return nullptr;
+  if (module.entry == nullptr) {
+    error = std::string("cannot open a window: the window module ") + kModuleName + ": " + module.why;
+    return nullptr;
+  }
+  // The presenter's code lives in the module, which stays loaded.
+  auto open = reinterpret_cast<QwizardOpenWindow>(module.entry);
+  return std::unique_ptr<Presenter>(open(&settings, &error));
 }
 
 }  // namespace qw

@@ -1,9 +1,9 @@
 // The window presenter: the screen as a 640x350 picture in a window of its
 // own. main asks for it here; the SDL code lives in a module (WindowModule.h)
-// loaded only from where the program was installed, or built.
+// loaded only from where the program was installed, or built
+// (platform/LoadableModule.h).
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,11 +15,6 @@ namespace qw {
 // Whether a graphical display seems to be at hand (DISPLAY or WAYLAND_DISPLAY
 // naming one).
 bool WindowDisplayAvailable();
-
-// Why the window module file `module` may not be loaded, or "" when it may:
-// it, and every folder up its path, must belong to root or to this user and
-// be writable by no one else.
-std::string ModuleRefusal(const std::filesystem::path& module);
 
 // The presenter, or nothing and `error` when no window can be had.
 std::unique_ptr<Presenter> MakeWindowPresenter(const PresenterSettings& settings, std::string& error);

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "presenters/window/WindowPresenter.h"
+#include "platform/LoadableModule.h"
 #include "support/Files.h"
 #include "support/Harness.h"
 
