@@ -146,9 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "x", 1, "Error 61 in the error trap, at 410", StatusNumber(ExitStatus::kErrorInTrap),
                   DirectoryState{{"QWIZARD.CFG", "   "}}},
         // A created file that the directory does not show would send the
-        // recovery round for ever.
+        // recovery round for ever. (A new file is linked in under its name,
+        // or renamed to it when named from the start: both "succeed".)
         FaultCase{"CreatedFileNeverAppears",
                   [](ConfigRun& run) {
+                    run.program->files.calls().link = [](const char*, const char*) { return 0; };
                     run.program->files.calls().rename = [](const char* from, const char*) { return ::unlink(from); };
                   },
                   "x", 1, "Error 53 in the error trap, at 400", StatusNumber(ExitStatus::kErrorInTrap),
