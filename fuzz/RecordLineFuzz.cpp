@@ -73,8 +73,7 @@ void CheckTryLine(std::string_view bytes) {
   const std::vector<qw::TypedRow> rows = RowsOf(bytes);
   std::vector<std::string> written;
   FixedRecordClock clock;
-  qw::RecordWriter writer(std::make_unique<MemoryLines>(written), "learner", "0123456789abcdef0123456789abcdef",
-                          clock);
+  qw::RecordWriter writer(std::make_unique<MemoryLines>(written), "learner", "0123456789abcdef0123456789abcdef", clock);
   writer.SetStarted(qw::kAddition, 1);
   writer.ProblemShown({qw::kAddition, 1, 1, 47, 38, 85});
   for (const qw::TypedRow& row : rows) writer.RowTyped(row);

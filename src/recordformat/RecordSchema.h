@@ -273,7 +273,8 @@ constexpr std::span<const FieldUse> FieldsOf(RecordType type) {
 enum class RowField : std::uint8_t { kKind, kKeys, kMoreKeys, kValue, kExpected, kOther };
 inline constexpr FieldSpec<RowField> kRowFields[] = {
     {RowField::kKind, "kind", ValueType::kString, false},
-    {RowField::kKeys, "keys", ValueType::kKeys, false},  // the keys taken, in the order typed: the first 64 (kRowKeysKept)
+    // The keys taken, in the order typed: the first 64 (kRowKeysKept).
+    {RowField::kKeys, "keys", ValueType::kKeys, false},
     // The keys taken after those the row lists; written only when there
     // were more (lines written before it have none).
     {RowField::kMoreKeys, "more_keys", ValueType::kInteger, false},

@@ -87,9 +87,8 @@ bool ToUtcTime(std::string& time) {
     time.replace(zone, std::string::npos, "Z");
     return true;
   }
-  const std::int64_t minutes =
-      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 1440 + hour * 60 + minute -
-      offset_minutes;
+  const std::int64_t minutes = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 1440 +
+                               hour * 60 + minute - offset_minutes;
   const std::int64_t days = minutes >= 0 ? minutes / 1440 : (minutes - 1439) / 1440;
   const auto of_day = static_cast<int>(minutes - days * 1440);
   std::int64_t utc_year = 0;

@@ -72,9 +72,9 @@ TEST(WholeFile, AnUnnamedFileTakesAFreeNameWithoutAnyOther) {
     };
     WholeFile file(calls);
     ASSERT_TRUE(file.Begin(dir.path(), name) && file.Write("new") && file.Commit()) << file.error();
-    const std::vector<std::string> given =
-        std::string(name) == "free" ? std::vector<std::string>{"free"}
-                                    : std::vector<std::string>{"taken", NewFileName("taken", 0), "taken"};
+    const std::vector<std::string> given = std::string(name) == "free"
+                                               ? std::vector<std::string>{"free"}
+                                               : std::vector<std::string>{"taken", NewFileName("taken", 0), "taken"};
     EXPECT_EQ(names, given);
   }
   EXPECT_EQ(ReadDirectory(dir.path()), (DirectoryState{{"free", "new"}, {"taken", "new"}}));

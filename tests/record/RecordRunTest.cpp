@@ -96,10 +96,16 @@ TEST(RecordOptions, TheConfigurationFileIsNeverTheRecord) {
   const std::string config = " 2 \r\n";
   std::ofstream(dir.path() / "QWIZARD.CFG", std::ios::binary) << config;
   fs::create_hard_link(dir.path() / "QWIZARD.CFG", dir.path() / "hard.jsonl");
-  const std::vector<std::string> files = {"qwizard.cfg",        "QWIZARD.CFG",      "Qwizard.Cfg",
-                                          "./qwizard.cfg",      (dir.path() / "QWIZARD.CFG").string(),
-                                          "other/QWIZARD.cfg",  "link.jsonl",       "link-to-link.jsonl",
-                                          "to-missing.jsonl",   "hard.jsonl"};
+  const std::vector<std::string> files = {"qwizard.cfg",
+                                          "QWIZARD.CFG",
+                                          "Qwizard.Cfg",
+                                          "./qwizard.cfg",
+                                          (dir.path() / "QWIZARD.CFG").string(),
+                                          "other/QWIZARD.cfg",
+                                          "link.jsonl",
+                                          "link-to-link.jsonl",
+                                          "to-missing.jsonl",
+                                          "hard.jsonl"};
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     const Outcome o = RunQwizard(dir.path(), "--keys=keys.txt --snapshots=shots --pause-scale=0 --record=" + file);

@@ -318,7 +318,7 @@ TEST(Summary, NamesFromTheRecordAreMadeSafe) {
       {R"(=cmd|' /C calc'!A0\u001b[2J<b>)", R"(=cmd|' /C calc'!A0\u001b[2J<b>)", R"('=cmd|' /C calc'!A0\u001b[2J<b>)"},
       {R"(bell\u0007 cr\r tab\t nul\u0000 del\u007f)", R"(bell\u0007 cr\r tab\t nul\u0000 del\u007f)"},
       {R"(c1\u009b2J nel\u0085 ls\u2028 ps\u2029)", R"(c1\u009b2J nel\u0085 ls\u2028 ps\u2029)"},
-      {R"(back\\slash\\n)", R"(back\\slash\\n)"},  // a typed backslash cannot pass for an escape
+      {R"(back\\slash\\n)", R"(back\\slash\\n)"},                // a typed backslash cannot pass for an escape
       {"Zo\u00eb \u00c5sa \u00a0", "Zo\u00eb \u00c5sa \u00a0"},  // kept as they are
   };
   for (const Case& c : cases) {

@@ -19,9 +19,9 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/Files.h"
 #include "support/Harness.h"
@@ -138,8 +138,8 @@ TEST(SnapshotKills, LeaveNoPartFilesOnceTheNextRunHasOpenedTheFolder) {
       dup2(null, 1);
       dup2(null, 2);
       if (chdir(work.path().c_str()) != 0) _exit(127);
-      execl(QWIZARD_BINARY, QWIZARD_BINARY, "--display=headless", keys_option, "--pause-scale=0",
-            "--seed-time=30000", ("--snapshots=" + shots.string()).c_str(), static_cast<char*>(nullptr));
+      execl(QWIZARD_BINARY, QWIZARD_BINARY, "--display=headless", keys_option, "--pause-scale=0", "--seed-time=30000",
+            ("--snapshots=" + shots.string()).c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     return pid;
