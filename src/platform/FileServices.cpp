@@ -6,9 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <limits>
 #include <utility>
 #include <vector>
 
