@@ -17,28 +17,13 @@
 #include "control/RecordSink.h"
 #include "record/KeyNames.h"
 #include "record/RecordClock.h"
-#include "record/RecordLines.h"
 #include "record/RecordWriter.h"
 #include "report/RecordReader.h"
 #include "report/ReportFormats.h"
 #include "report/Summary.h"
+#include "support/MemoryLines.h"
 
 namespace {
-
-class MemoryLines final : public qw::RecordLines {
- public:
-  explicit MemoryLines(std::vector<std::string>& lines) : lines_(lines) {}
-  bool Append(const std::string& line) override {
-    lines_.push_back(line);
-    return true;
-  }
-  std::optional<std::string> Failure() const override { return std::nullopt; }
-  const std::string& path() const override { return path_; }
-
- private:
-  std::vector<std::string>& lines_;
-  std::string path_ = "memory";
-};
 
 class FixedRecordClock final : public qw::RecordClock {
  public:
@@ -73,7 +58,8 @@ void CheckTryLine(std::string_view bytes) {
   const std::vector<qw::TypedRow> rows = RowsOf(bytes);
   std::vector<std::string> written;
   FixedRecordClock clock;
-  qw::RecordWriter writer(std::make_unique<MemoryLines>(written), "learner", "0123456789abcdef0123456789abcdef", clock);
+  qw::RecordWriter writer(std::make_unique<qw::test::MemoryLines>(written), "learner",
+                          "0123456789abcdef0123456789abcdef", clock);
   writer.SetStarted(qw::kAddition, 1);
   writer.ProblemShown({qw::kAddition, 1, 1, 47, 38, 85});
   for (const qw::TypedRow& row : rows) writer.RowTyped(row);

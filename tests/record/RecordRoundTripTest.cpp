@@ -16,32 +16,17 @@
 #include "record/RecordSupport.h"
 #include "record/RecordWriter.h"
 #include "recordformat/RecordLine.h"
+#include "support/MemoryLines.h"
 
 namespace qw {
 namespace {
-
-// The lines as the writer hands them on.
-class MemoryLines final : public RecordLines {
- public:
-  explicit MemoryLines(std::vector<std::string>& lines) : lines_(lines) {}
-  bool Append(const std::string& line) override {
-    lines_.push_back(line);
-    return true;
-  }
-  std::optional<std::string> Failure() const override { return std::nullopt; }
-  const std::string& path() const override { return path_; }
-
- private:
-  std::vector<std::string>& lines_;
-  std::string path_ = "memory";
-};
 
 constexpr const char* kRunId = "0123456789abcdef0123456789abcdef";
 
 struct Written {
   std::vector<std::string> lines;
   test::FakeRecordClock clock;
-  RecordWriter writer{std::make_unique<MemoryLines>(lines), "ann\xff", kRunId, clock};
+  RecordWriter writer{std::make_unique<test::MemoryLines>(lines), "ann\xff", kRunId, clock};
 };
 
 // The lines read back, keys and all; a line that does not parse fails.

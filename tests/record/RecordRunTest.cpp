@@ -25,6 +25,7 @@
 #include "support/Files.h"
 #include "support/Harness.h"
 #include "support/SmallDisk.h"
+#include "support/StartQwizard.h"
 
 namespace qw {
 namespace {
@@ -197,26 +198,6 @@ TEST(RecordRun, RunsAppendWithIdsOfTheirOwnAndTheLoginName) {
   EXPECT_EQ(lines[0]["learner"], lines[1]["learner"]);
 }
 
-// Starts qwizard in `dir` with `args`; its output goes nowhere.
-pid_t Start(const fs::path& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> all = {QWIZARD_BINARY};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 // Killed at seeded moments while it writes line after line (each moment is
 // a size the record has grown to, so the kills land in the writing however
 // fast the machine): every line but possibly the last parses.
@@ -236,7 +217,8 @@ TEST(RecordRun, KilledAtSeededMomentsEveryLineButTheLastIsWhole) {
     SCOPED_TRACE(run);
     const fs::path record = dir.path() / ("r" + std::to_string(run) + ".jsonl");
     const long moment = moment_bytes(random);
-    const pid_t pid = Start(dir.path(), {"--keys=keys.txt", "--pause-scale=0", "--record=" + record.string()});
+    const pid_t pid =
+        test::StartQwizard(dir.path(), {"--keys=keys.txt", "--pause-scale=0", "--record=" + record.string()});
     ASSERT_GT(pid, 0);
     int status = 0;
     pid_t ended = 0;

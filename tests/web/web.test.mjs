@@ -717,6 +717,17 @@ function followBlobs() {
   };
 }
 
+// The first part of learner's record, `text`, in the storage of the
+// context's pages before their first load (not again after a reload).
+async function storeRecordPart(context, text) {
+  await context.addInitScript((part) => {
+    if (!sessionStorage.getItem('qwizard-test-seeded')) {
+      localStorage.setItem('qwizard-learner.jsonl.1', part);
+      sessionStorage.setItem('qwizard-test-seeded', '1');
+    }
+  }, text);
+}
+
 async function downloadRecord(page) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#download').click()]);
   return {name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path())};
@@ -782,12 +793,7 @@ describe('the learning record', () => {
     const args = [...kRunArgs, '--retry-missed=missed.jsonl'];
     const context = await browser.newContext();
     try {
-      await context.addInitScript((text) => {
-        if (!sessionStorage.getItem('qwizard-test-seeded')) {
-          localStorage.setItem('qwizard-learner.jsonl.1', text);
-          sessionStorage.setItem('qwizard-test-seeded', '1');
-        }
-      }, earlier);
+      await storeRecordPart(context, earlier);
       const page = await newRunPage(context);
       await page.goto(site.url + kRunQuery + '&retry-missed=1');
       await playKeys(page, parseKeyScript(script));
@@ -819,12 +825,7 @@ describe('the learning record', () => {
       const torn = earlier + c.torn;
       const context = await browser.newContext();
       try {
-        await context.addInitScript((text) => {
-          if (!sessionStorage.getItem('qwizard-test-seeded')) {
-            localStorage.setItem('qwizard-learner.jsonl.1', text);
-            sessionStorage.setItem('qwizard-test-seeded', '1');
-          }
-        }, torn);
+        await storeRecordPart(context, torn);
         const page = await newRunPage(context, {capture: false});
         await page.goto(site.url + kRunQuery);
         await playKeys(page, parseKeyScript(kRecordedSet));

@@ -6,10 +6,8 @@
 // whole, and no part of the failing one left anywhere.
 //
 // Mounting needs privileges; where it is not permitted the test is skipped.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +24,7 @@
 #include "support/Files.h"
 #include "support/Harness.h"
 #include "support/SmallDisk.h"
+#include "support/StartQwizard.h"
 
 namespace qw {
 namespace {
@@ -131,18 +130,8 @@ TEST(SnapshotKills, LeaveNoPartFilesOnceTheNextRunHasOpenedTheFolder) {
   };
   const auto start = [&work, &shots](const char* keys_option) {
     fs::remove(work.path() / "qwizard.cfg");  // each run chooses its flavour first
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      if (chdir(work.path().c_str()) != 0) _exit(127);
-      execl(QWIZARD_BINARY, QWIZARD_BINARY, "--display=headless", keys_option, "--pause-scale=0", "--seed-time=30000",
-            ("--snapshots=" + shots.string()).c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
+    return test::StartQwizard(work.path(), {"--display=headless", keys_option, "--pause-scale=0", "--seed-time=30000",
+                                            "--snapshots=" + shots.string()});
   };
   std::mt19937 random(20270102);
   // A whole run takes some 200 ms; a moment is a time since its start, so
