@@ -26,7 +26,7 @@ set(allowed_chain platform control config drills results screens chain)
 set(allowed_recordformat platform recordformat)
 set(allowed_record platform control recordformat record)
 set(allowed_report platform recordformat report)
-set(allowed_lrs platform lrs)
+set(allowed_lrs platform recordformat lrs)
 set(allowed_main ${floors})
 
 function(floor_of relative out)

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lrs/StatementJson.h"
+#include "recordformat/RecordSchema.h"
 
 namespace qw {
 namespace {
@@ -53,11 +54,22 @@ Json ProblemSet(const std::string& operation, const StatementSettings& settings)
   return Activity(settings.activities + "/sets/" + operation, "assessment", operation + " problems");
 }
 
-const char* Symbol(const std::string& operation) {
-  if (operation == "addition") return "+";
-  if (operation == "subtraction") return "-";
-  if (operation == "multiplication") return "x";
-  if (operation == "division") return "/";
+// The record's names, from its one schema (the names are literals there, so
+// each view ends in a NUL).
+constexpr const char* Name(LineField field) { return SpecIn(kLineFields, field).name.data(); }
+constexpr const char* Name(OutcomeField field) { return SpecIn(kOutcomeFields, field).name.data(); }
+
+// The sign a problem's name writes its operation with, or null for a name
+// the record does not give an operation.
+const char* Sign(const std::string& operation) {
+  const auto known = FindIn(kRecordOperations, operation);
+  if (!known) return nullptr;
+  switch (*known) {
+    case RecordOperation::kAddition: return "+";
+    case RecordOperation::kSubtraction: return "-";
+    case RecordOperation::kMultiplication: return "x";
+    case RecordOperation::kDivision: return "/";
+  }
   return nullptr;
 }
 
@@ -100,23 +112,24 @@ bool IsText(const Json& j, const char* field) { return j.contains(field) && j[fi
 std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 void MapTry(const Json& line, const std::string& operation, const StatementSettings& settings, Json& statement) {
-  const std::string a = NumberText(line["a"]);
-  const std::string b = NumberText(line["b"]);
+  const std::string a = NumberText(line[Name(LineField::kA)]);
+  const std::string b = NumberText(line[Name(LineField::kB)]);
   statement["verb"] = Verb("answered");
   Json object = Activity(settings.activities + "/problems/" + operation + "/" + a + "/" + b, "cmi.interaction",
-                         a + " " + Symbol(operation) + " " + b);
+                         a + " " + Sign(operation) + " " + b);
   object["definition"]["interactionType"] = "numeric";
-  object["definition"]["correctResponsesPattern"] = Json::array({NumberText(line["expected"])});
+  object["definition"]["correctResponsesPattern"] = Json::array({NumberText(line[Name(LineField::kExpected)])});
   statement["object"] = std::move(object);
   Json result;
-  result["success"] = line["correct"];
-  if (IsText(line, "text")) {
-    result["response"] = line["text"];
-  } else if (IsNumber(line, "answer")) {
-    result["response"] = NumberText(line["answer"]);
+  result["success"] = line[Name(LineField::kCorrect)];
+  if (IsText(line, Name(LineField::kText))) {
+    result["response"] = line[Name(LineField::kText)];
+  } else if (IsNumber(line, Name(LineField::kAnswer))) {
+    result["response"] = NumberText(line[Name(LineField::kAnswer)]);
   }
-  if (IsNumber(line, "ms") && line["ms"].get<double>() >= 0) result["duration"] = Duration(line["ms"].get<double>());
-  if (line.contains("rows")) result["extensions"][kRowsExtension] = line["rows"];
+  if (IsNumber(line, Name(LineField::kMs)) && line[Name(LineField::kMs)].get<double>() >= 0)
+    result["duration"] = Duration(line[Name(LineField::kMs)].get<double>());
+  if (line.contains(Name(LineField::kRows))) result["extensions"][kRowsExtension] = line[Name(LineField::kRows)];
   statement["result"] = std::move(result);
 }
 
@@ -127,12 +140,13 @@ void MapSet(const Json& line, const std::string& operation, const StatementSetti
   result["completion"] = true;
   // The problems right by the third try, out of those asked for.
   const auto whole = [](const Json& j, const char* field) { return j.contains(field) && j[field].is_number_integer(); };
-  const Json& outcomes = line.contains("outcomes") ? line["outcomes"] : Json();
-  if (whole(line, "count") && outcomes.is_object() && whole(outcomes, "first") && whole(outcomes, "second") &&
-      whole(outcomes, "third")) {
-    const auto count = line["count"].get<std::int64_t>();
-    const auto right = outcomes["first"].get<std::int64_t>() + outcomes["second"].get<std::int64_t>() +
-                       outcomes["third"].get<std::int64_t>();
+  const Json& outcomes = line.contains(Name(LineField::kOutcomes)) ? line[Name(LineField::kOutcomes)] : Json();
+  if (whole(line, Name(LineField::kCount)) && outcomes.is_object() && whole(outcomes, Name(OutcomeField::kFirst)) &&
+      whole(outcomes, Name(OutcomeField::kSecond)) && whole(outcomes, Name(OutcomeField::kThird))) {
+    const auto count = line[Name(LineField::kCount)].get<std::int64_t>();
+    const auto right = outcomes[Name(OutcomeField::kFirst)].get<std::int64_t>() +
+                       outcomes[Name(OutcomeField::kSecond)].get<std::int64_t>() +
+                       outcomes[Name(OutcomeField::kThird)].get<std::int64_t>();
     if (count > 0 && right >= 0 && right <= count) {
       result["score"]["raw"] = right;
       result["score"]["min"] = 0;
@@ -162,41 +176,45 @@ bool StatementOfLine(std::string_view line, int number, const StatementSettings&
       why = "not a JSON object";
       return false;
     }
-    if (!IsText(parsed, "type") || !IsText(parsed, "learner") || !IsText(parsed, "time") || !IsText(parsed, "run")) {
+    if (!IsText(parsed, Name(LineField::kType)) || !IsText(parsed, Name(LineField::kLearner)) ||
+        !IsText(parsed, Name(LineField::kTime)) || !IsText(parsed, Name(LineField::kRun))) {
       why = "no type, learner, time or run";
       return false;
     }
-    const std::string type = parsed["type"].get<std::string>();
-    const std::string run = parsed["run"].get<std::string>();
+    const std::string type_name = parsed[Name(LineField::kType)].get<std::string>();
+    const RecordType type = FindIn(kRecordTypes, type_name).value_or(RecordType::kOther);
+    const std::string run = parsed[Name(LineField::kRun)].get<std::string>();
     Json s;
     s["id"] = NameUuid(run + "\n" + std::string(line));
-    s["actor"] = Actor(parsed["learner"].get<std::string>(), settings);
+    s["actor"] = Actor(parsed[Name(LineField::kLearner)].get<std::string>(), settings);
     std::string operation;
-    if (type == "try" || type == "set") {
-      if (!IsText(parsed, "operation") || Symbol(parsed["operation"].get<std::string>()) == nullptr) {
+    if (type == RecordType::kTry || type == RecordType::kSet) {
+      if (!IsText(parsed, Name(LineField::kOperation)) ||
+          Sign(parsed[Name(LineField::kOperation)].get<std::string>()) == nullptr) {
         why = "no operation";
         return false;
       }
-      operation = parsed["operation"].get<std::string>();
+      operation = parsed[Name(LineField::kOperation)].get<std::string>();
     }
-    if (type == "try") {
-      if (!IsNumber(parsed, "a") || !IsNumber(parsed, "b") || !IsNumber(parsed, "expected") ||
-          !parsed.contains("correct") || !parsed["correct"].is_boolean()) {
+    if (type == RecordType::kTry) {
+      if (!IsNumber(parsed, Name(LineField::kA)) || !IsNumber(parsed, Name(LineField::kB)) ||
+          !IsNumber(parsed, Name(LineField::kExpected)) || !parsed.contains(Name(LineField::kCorrect)) ||
+          !parsed[Name(LineField::kCorrect)].is_boolean()) {
         why = "a try without its problem or judgement";
         return false;
       }
       MapTry(parsed, operation, settings, s);
-    } else if (type == "set") {
+    } else if (type == RecordType::kSet) {
       MapSet(parsed, operation, settings, s);
-    } else if (type == "run") {
+    } else if (type == RecordType::kRun) {
       s["verb"] = Verb("terminated");
       s["object"] = Drill(settings);
     } else {
-      why = "a line of type " + type;
+      why = "a line of type " + type_name;
       return false;
     }
     Json context = Context(run, settings);
-    if (type == "try") {
+    if (type == RecordType::kTry) {
       Json set;
       set["objectType"] = "Activity";
       set["id"] = settings.activities + "/sets/" + operation;
@@ -205,7 +223,7 @@ bool StatementOfLine(std::string_view line, int number, const StatementSettings&
     context["extensions"][kRecordExtension] = parsed;
     context["extensions"][kLineExtension] = number;
     s["context"] = std::move(context);
-    s["timestamp"] = parsed["time"];
+    s["timestamp"] = parsed[Name(LineField::kTime)];
     statement = Dump(s);
     return true;
   } catch (const std::exception& e) {
@@ -239,13 +257,14 @@ bool LineOfStatement(const nlohmann::ordered_json& statement, HeldLine& held) {
   if (record == extensions->end() || !record->is_object() || number == extensions->end() ||
       !number->is_number_integer())
     return false;
-  const auto run = record->find("run");
+  const auto run = record->find(Name(LineField::kRun));
   if (run == record->end() || !run->is_string()) return false;
   held.text = Dump(*record);
   held.run = run->get<std::string>();
   held.number = number->get<long>();
-  const auto type = record->find("type");
-  held.run_end = type != record->end() && type->is_string() && type->get<std::string>() == "run";
+  const auto type = record->find(Name(LineField::kType));
+  held.run_end =
+      type != record->end() && type->is_string() && FindIn(kRecordTypes, type->get<std::string>()) == RecordType::kRun;
   return true;
 }
 

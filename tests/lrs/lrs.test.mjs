@@ -208,9 +208,14 @@ describe('faults', () => {
       fs.writeFileSync(path.join(dir, 'keys.txt'), script);
       const child = startQwizard(dir, ['--keys=keys.txt', ...kRun, '--learner=gus', '--record=gus.jsonl',
         `--lrs=${proxy.url}`]);
-      // Killed once its first batch is with the store and before its answer.
-      for (let i = 0; proxy.posts === 0 && i < 200; ++i) await new Promise((r) => setTimeout(r, 10));
+      // Killed once its first batch is with the store and before its answer,
+      // and once the record holds a line (the run's start is queued, and may
+      // be sent, before the record's first line is written).
+      const recordFile = path.join(dir, 'gus.jsonl');
+      const hasLine = () => fs.existsSync(recordFile) && fs.readFileSync(recordFile, 'utf8').includes('\n');
+      for (let i = 0; (proxy.posts === 0 || !hasLine()) && i < 500; ++i) await new Promise((r) => setTimeout(r, 10));
       assert.ok(proxy.posts > 0, 'no batch was sent');
+      assert.ok(hasLine(), 'no record line was written');
       child.kill('SIGKILL');
       await exited(child);
       await new Promise((r) => setTimeout(r, 3500));  // the store has taken that batch by now
